@@ -1,0 +1,7 @@
+#include "core/error.hpp"
+
+namespace quillbramble {
+
+void broken_invariant(const char* message) { throw BrokenInvariant(message); }
+
+}  // namespace quillbramble
