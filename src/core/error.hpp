@@ -48,4 +48,8 @@ public:
 
 [[noreturn]] void broken_invariant(const char* message);
 
+// The system's description of an OS error code, then " (os error N)":
+// "No such file or directory (os error 2)".
+std::string os_error_text(int code);
+
 }  // namespace quillbramble

@@ -90,5 +90,10 @@ TEST(Utf8Test, DecodesForwardAndBackward) {
     EXPECT_EQ(encoded, s);
 }
 
+TEST(OsErrorTextTest, DescriptionThenCode) {
+    EXPECT_EQ(os_error_text(2), "No such file or directory (os error 2)");
+    EXPECT_EQ(os_error_text(13), "Permission denied (os error 13)");
+}
+
 }  // namespace
 }  // namespace quillbramble
