@@ -10,7 +10,7 @@ cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DQB_BUILD_TESTS=ON
 cmake --build "$build_dir" -j "$(nproc)"
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
 
-scripts/python-env.sh msgpack pytest
+scripts/python-env.sh msgpack numpy pytest
 status=0
 "${QB_VENV:-.venv}/bin/python" -m pytest -q tests/python || status=$?
 # pytest's 5 means that no test was collected: a broken test tree, not a pass.
