@@ -7,6 +7,7 @@
 #include "appender_harness.hpp"
 #include "kernels/composite_kernel.hpp"
 #include "kernels/features/ascii_class.hpp"
+#include "kernels/features/boundary_shape.hpp"
 #include "kernels/features/directional_byte_class_count.hpp"
 #include "kernels/features/encoded_byte_window.hpp"
 #include "kernels/features/line_byte_count.hpp"
@@ -32,6 +33,8 @@ std::vector<ContractCase> contract_cases() {
     cases.push_back({std::make_unique<LineByteCountAppender>(std::vector<uint8_t>{'\n', ':'},
                                                              "line_counts"),
                      "line-byte-count", ""});
+    cases.push_back({std::make_unique<BoundaryShapeAppender>(), "boundary-shape",
+                     "boundary-shape features require valid UTF-8 text"});
     return cases;
 }
 
