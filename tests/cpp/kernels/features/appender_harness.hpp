@@ -96,4 +96,19 @@ inline std::vector<uint32_t> varied_positions(size_t text_len, uint32_t seed) {
     return positions;
 }
 
+// Checks the appender's rows against `reference(text, p)`, a straightforward
+// computation of one position's row, over every text and varied positions.
+template <class Reference>
+void expect_rows_match(const FloatFeatureAppender& appender,
+                       const std::vector<std::string>& texts, uint32_t seed,
+                       Reference reference) {
+    for (const std::string& text : texts) {
+        const std::vector<uint32_t> positions = varied_positions(text.size(), seed++);
+        Rows expected;
+        for (uint32_t p : positions) expected.push_back(reference(text, p));
+        SCOPED_TRACE(::testing::PrintToString(text));
+        EXPECT_EQ(append_rows(appender, text, positions), expected);
+    }
+}
+
 }  // namespace quillbramble::harness
