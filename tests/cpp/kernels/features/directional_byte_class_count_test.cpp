@@ -71,18 +71,12 @@ TEST(DirectionalByteClassCountAppenderTest, RowsMatchTheWindowRuleOnVariedTexts)
     const std::vector<ByteClass> classes = {AsciiUpper,       AsciiLower, AsciiDigit,
                                             AsciiWhitespace,  AsciiPunctuation, Newline,
                                             OpenBracket,      CloseBracket, AsciiAlpha};
-    uint32_t seed = 1;
-    for (const std::string& text : harness::varied_texts(40, 7)) {
-        for (const auto& [left, right] : {std::pair<uint64_t, uint64_t>{3, 5}, {64, 64}, {0, 1}}) {
-            const DirectionalByteClassCountAppender appender("counts", left, right, classes);
-            const std::vector<uint32_t> positions = harness::varied_positions(text.size(), ++seed);
-            Rows expected;
-            for (uint32_t p : positions) {
-                expected.push_back(reference_row(text, p, left, right, classes));
-            }
-            SCOPED_TRACE(::testing::PrintToString(text));
-            EXPECT_EQ(append_rows(appender, text, positions), expected);
-        }
+    const std::vector<std::string> texts = harness::varied_texts(40, 7);
+    for (const auto& [left, right] : {std::pair<uint64_t, uint64_t>{3, 5}, {64, 64}, {0, 1}}) {
+        const DirectionalByteClassCountAppender appender("counts", left, right, classes);
+        harness::expect_rows_match(appender, texts, 1, [&](std::string_view text, uint32_t p) {
+            return reference_row(text, p, left, right, classes);
+        });
     }
 }
 

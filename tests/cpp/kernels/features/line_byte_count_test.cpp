@@ -60,14 +60,10 @@ TEST(LineByteCountAppenderTest, RowsMatchTheLineRuleOnVariedTexts) {
     const std::vector<uint8_t> tracked = {'\n', '#', '-', '*', ':', '"', '\'', '<', '>', ',',
                                           '\r', 0xE2, ':'};
     const LineByteCountAppender appender(tracked, "line_counts");
-    uint32_t seed = 1;
-    for (const std::string& text : harness::varied_texts(60, 11)) {
-        const std::vector<uint32_t> positions = harness::varied_positions(text.size(), ++seed);
-        Rows expected;
-        for (uint32_t p : positions) expected.push_back(reference_row(text, p, tracked));
-        SCOPED_TRACE(::testing::PrintToString(text));
-        EXPECT_EQ(append_rows(appender, text, positions), expected);
-    }
+    harness::expect_rows_match(appender, harness::varied_texts(60, 11), 1,
+                               [&](std::string_view text, uint32_t p) {
+                                   return reference_row(text, p, tracked);
+                               });
 }
 
 }  // namespace
