@@ -7,6 +7,7 @@
 #include "appender_harness.hpp"
 #include "kernels/composite_kernel.hpp"
 #include "kernels/features/ascii_class.hpp"
+#include "kernels/features/boundary_shape.hpp"
 #include "kernels/features/directional_byte_class_count.hpp"
 #include "kernels/features/directional_unicode_category_group_count.hpp"
 #include "kernels/features/encoded_byte_window.hpp"
@@ -37,6 +38,8 @@ std::vector<ContractCase> contract_cases() {
                          std::vector{UnicodeCategoryGroup::Letter}, "groups", 2, 2),
                      "directional-unicode-category-group-count",
                      "directional unicode category-group features require valid UTF-8 text"});
+    cases.push_back({std::make_unique<BoundaryShapeAppender>(), "boundary-shape",
+                     "boundary-shape features require valid UTF-8 text"});
     return cases;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <expected>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,21 +65,24 @@ inline std::string append_error(const FloatFeatureAppender& appender, std::strin
     return status.error().message;
 }
 
-// Texts of random pieces mixing letters, digits, punctuation, brackets,
-// spaces, tabs, every kind of line end, blank lines and multi-byte
-// characters; always valid UTF-8. The first text is empty.
-inline std::vector<std::string> varied_texts(size_t count, uint32_t seed) {
-    static const char* const kPieces[] = {
-        "a", "Q", "7", " ", "\t", "\n", "\r", "\r\n", "\n\n", "\r\n\r\n", ":", ",", ".",
-        "\"", "'", "#", "-", "*", "<", ">", "(", "]", "{", "\xC3\xA9", "\xE2\x82\xAC",
-        "\xF0\x9F\x98\x80", "\xE2\x80\xA8", "\xCC\x81", "\x0B", "Word", "x9"};
+// Pieces mixing letters, digits, punctuation, brackets, spaces, tabs, every
+// kind of line end, blank lines and multi-byte characters.
+inline constexpr std::string_view kVariedPieces[] = {
+    "a", "Q", "7", " ", "\t", "\n", "\r", "\r\n", "\n\n", "\r\n\r\n", ":", ",", ".",
+    "\"", "'", "#", "-", "*", "<", ">", "(", "]", "{", "\xC3\xA9", "\xE2\x82\xAC",
+    "\xF0\x9F\x98\x80", "\xE2\x80\xA8", "\xCC\x81", "\x0B", "Word", "x9"};
+
+// Texts of 1 to 60 random pieces (kVariedPieces unless given); valid UTF-8
+// when the pieces are. The first text is empty.
+inline std::vector<std::string> varied_texts(
+    size_t count, uint32_t seed, std::span<const std::string_view> pieces = kVariedPieces) {
     std::mt19937 rng(seed);
-    std::uniform_int_distribution<size_t> piece(0, std::size(kPieces) - 1);
+    std::uniform_int_distribution<size_t> piece(0, pieces.size() - 1);
     std::uniform_int_distribution<size_t> length(1, 60);
     std::vector<std::string> texts = {""};
     while (texts.size() < count) {
         std::string text;
-        for (size_t n = length(rng); n > 0; --n) text += kPieces[piece(rng)];
+        for (size_t n = length(rng); n > 0; --n) text += pieces[piece(rng)];
         texts.push_back(std::move(text));
     }
     return texts;
