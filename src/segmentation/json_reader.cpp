@@ -303,37 +303,34 @@ Status<JsonFailure> JsonReader::skip_value() {
     }
 }
 
-JsonResult<bool> JsonReader::next_element(bool& first) {
+// The step shared by arrays and objects: true when another item follows.
+JsonResult<bool> JsonReader::next_item(bool& first, uint8_t close, const char* eof_text,
+                                       const char* separator_text) {
     auto c = peek();
-    if (!c) return std::unexpected(fail_at_peek("EOF while parsing a list"));
-    if (*c == ']') return false;
+    if (!c) return std::unexpected(fail_at_peek(eof_text));
+    if (*c == close) return false;
     if (first) {
         first = false;
         return true;
     }
-    if (*c != ',') return std::unexpected(fail_at_peek("expected `,` or `]`"));
+    if (*c != ',') return std::unexpected(fail_at_peek(separator_text));
     bump();
     c = peek();
     if (!c) return std::unexpected(fail_at_peek("EOF while parsing a value"));
-    if (*c == ']') return std::unexpected(fail_at_peek("trailing comma"));
+    if (*c == close) return std::unexpected(fail_at_peek("trailing comma"));
     return true;
 }
 
+JsonResult<bool> JsonReader::next_element(bool& first) {
+    return next_item(first, ']', "EOF while parsing a list", "expected `,` or `]`");
+}
+
 JsonResult<bool> JsonReader::next_member(bool& first) {
-    auto c = peek();
-    if (!c) return std::unexpected(fail_at_peek("EOF while parsing an object"));
-    if (*c == '}') return false;
-    if (first) {
-        first = false;
-    } else {
-        if (*c != ',') return std::unexpected(fail_at_peek("expected `,` or `}`"));
-        bump();
-        c = peek();
-        if (!c) return std::unexpected(fail_at_peek("EOF while parsing a value"));
-        if (*c == '}') return std::unexpected(fail_at_peek("trailing comma"));
+    const auto more = next_item(first, '}', "EOF while parsing an object", "expected `,` or `}`");
+    if (more && *more && text_[pos_] != '"') {
+        return std::unexpected(fail_at_peek("key must be a string"));
     }
-    if (*c != '"') return std::unexpected(fail_at_peek("key must be a string"));
-    return true;
+    return more;
 }
 
 Status<JsonFailure> JsonReader::member_colon() {

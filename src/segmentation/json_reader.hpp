@@ -92,6 +92,8 @@ public:
     std::string message(const JsonFailure& failure) const;
 
 private:
+    JsonResult<bool> next_item(bool& first, uint8_t close, const char* eof_text,
+                               const char* separator_text);
     JsonResult<std::span<const uint8_t>> scan_number();
     Status<JsonFailure> read_escape(std::string& out);
     JsonResult<uint16_t> read_hex4();

@@ -35,7 +35,6 @@ template <class T>
 concept ManifestRecord = requires { RecordRules<T>::kName; };
 
 ReadStatus read_value(JsonReader& reader, std::string& out);
-ReadStatus read_value(JsonReader& reader, std::optional<std::string>& out);
 ReadStatus read_value(JsonReader& reader, uint64_t& out);
 ReadStatus read_value(JsonReader& reader, bool& out);
 ReadStatus read_value(JsonReader& reader, ThresholdMap& out);
@@ -44,8 +43,8 @@ template <class T>
 ReadStatus read_value(JsonReader& reader, std::vector<T>& out);
 template <ManifestRecord Record>
 ReadStatus read_value(JsonReader& reader, Record& out);
-template <ManifestRecord Record>
-ReadStatus read_value(JsonReader& reader, std::optional<Record>& out);
+template <class T>
+ReadStatus read_value(JsonReader& reader, std::optional<T>& out);
 
 template <auto Member>
 struct MemberOf;
@@ -224,8 +223,9 @@ ReadStatus read_value(JsonReader& reader, Record& out) {
     return {};
 }
 
-template <ManifestRecord Record>
-ReadStatus read_value(JsonReader& reader, std::optional<Record>& out) {
+// Null, or the value of T.
+template <class T>
+ReadStatus read_value(JsonReader& reader, std::optional<T>& out) {
     const auto c = reader.peek_value();
     if (!c) return std::unexpected(c.error());
     if (*c == 'n') {
@@ -244,17 +244,6 @@ ReadStatus read_value(JsonReader& reader, std::string& out) {
     if (!text) return std::unexpected(text.error());
     out = std::move(*text);
     return {};
-}
-
-ReadStatus read_value(JsonReader& reader, std::optional<std::string>& out) {
-    const auto c = reader.peek_value();
-    if (!c) return std::unexpected(c.error());
-    if (*c == 'n') {
-        QB_TRY(reader.read_literal("null"));
-        out.reset();
-        return {};
-    }
-    return read_value(reader, out.emplace());
 }
 
 bool starts_number(uint8_t c) { return c == '-' || (c >= '0' && c <= '9'); }
