@@ -217,18 +217,26 @@ inline void write_structure_rule_file(const std::filesystem::path& path, uint64_
                                 rule_outputs(rules));
 }
 
-// The path of the first entry with `role`, as the loader finds it.
+// The path of the first entry with `role`, as the loader finds it; nothing
+// when there is none or when it leads out of the bundle (tests of unsafe
+// paths must not write there).
 inline std::optional<std::filesystem::path> payload_path(const BundleSpec& spec,
                                                           std::string_view role) {
     for (const ModelBundleFile& file : spec.files) {
-        if (file.role == role) return std::filesystem::path(file.path);
+        if (file.role != role) continue;
+        const std::filesystem::path path(file.path);
+        if (path.is_absolute() || path.has_root_directory()) return std::nullopt;
+        for (const auto& component : path) {
+            if (component == "..") return std::nullopt;
+        }
+        return path;
     }
     return std::nullopt;
 }
 
 // Writes the manifest of `spec` and the weight files under the paths of the
 // first "sentence_boundary" and "semantic_structure" entries (extension made
-// "mpk"), sized for the kernels that the spec's settings build. Structure
+// "mpk"; none for a path leading out of the bundle), sized for the kernels that the spec's settings build. Structure
 // rules are written only when the spec has a structure section, one per label.
 inline void write_bundle(const std::filesystem::path& dir, const BundleSpec& spec,
                          const ScoreRule& sentence, const std::vector<ScoreRule>& structure = {}) {
