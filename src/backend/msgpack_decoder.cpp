@@ -60,7 +60,9 @@ bool is_array(uint8_t m) { return (m >= 0x90 && m <= 0x9f) || m == 0xdc || m == 
 bool is_map(uint8_t m) { return (m >= 0x80 && m <= 0x8f) || m == 0xde || m == 0xdf; }
 
 std::string Integer::decimal() const {
-    return (negative ? "-" : "") + std::to_string(magnitude);
+    std::string text = std::to_string(magnitude);
+    if (negative) text.insert(text.begin(), '-');
+    return text;
 }
 
 DecodeError invalid_type(std::string_view found, std::string_view expected) {

@@ -274,11 +274,11 @@ struct ChoiceShape {
 
 // "`a`", "`a` or `b`", "one of `a`, `b`, `c`".
 std::string expected_names(std::span<const std::string_view> names) {
-    auto ticked = [](std::string_view n) { return "`" + std::string(n) + "`"; };
-    if (names.size() == 1) return ticked(names[0]);
-    if (names.size() == 2) return ticked(names[0]) + " or " + ticked(names[1]);
-    std::string out = "one of ";
-    for (size_t i = 0; i < names.size(); ++i) out += (i ? ", " : "") + ticked(names[i]);
+    std::string out = names.size() > 2 ? "one of " : "";
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) out += names.size() == 2 ? " or " : ", ";
+        out.append("`").append(names[i]).append("`");
+    }
     return out;
 }
 

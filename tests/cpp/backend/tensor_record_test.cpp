@@ -134,7 +134,9 @@ TEST(ParameterIdTest, Base32HexAndUuidForms) {
         SCOPED_TRACE(c.text);
         auto id = ParameterId::parse(c.text);
         ASSERT_EQ(id.has_value(), c.accepted);
-        if (c.value) EXPECT_EQ(id->value, *c.value);
+        if (c.value) {
+            EXPECT_EQ(id->value, *c.value);
+        }
     }
     // The four UUID forms fold to the same identifier.
     const uint64_t plain = ParameterId::parse("67e55044-10b1-426f-9247-bb680e5fe0c8")->value;

@@ -100,7 +100,7 @@ std::string summary(const Sentence& e) {
     auto param_text = [&out](const ParamRecord& p) {
         out += " id=" + p.id + " " + std::string(element_type_name(p.param.dtype)) +
                shape_text(p.param.shape);
-        for (float v : p.param.bytes.as<float>()) out += " " + std::to_string(v);
+        for (float v : p.param.bytes.as<float>()) out.append(" ").append(std::to_string(v));
     };
     for (const DenseLayerRecord* layer : {&e.item.input, &e.item.output}) {
         out += "\nweight";
