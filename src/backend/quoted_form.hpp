@@ -1,5 +1,5 @@
-// Texts shown inside other texts: the quoted form, and the UTF-8 checks whose
-// findings the decoder's messages report.
+// Texts shown inside other texts: the quoted form, the wording of a UTF-8
+// fault, and the lossy reading of bytes that should have been UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/text.hpp"
+
 namespace quillbramble {
 
 // A double quote, the text with backslash, double quote, tab, line feed,
@@ -16,15 +18,6 @@ namespace quillbramble {
 // unprintable or Grapheme_Extend character as \u{hex}, and a double quote.
 // Bytes that are not UTF-8 are shown as U+FFFD.
 std::string quoted_form(std::string_view text);
-
-// Where the first malformed UTF-8 sequence starts, and how many bytes of it
-// are certainly invalid; no error_len when the input ends inside a character.
-struct Utf8Fault {
-    size_t valid_up_to = 0;
-    std::optional<size_t> error_len;
-};
-
-std::optional<Utf8Fault> first_utf8_fault(std::span<const uint8_t> bytes);
 
 // "invalid utf-8 sequence of {} bytes from index {}" or
 // "incomplete utf-8 byte sequence from index {}".

@@ -77,6 +77,26 @@ protected:
         return w.take();
     }
 
+    // A sentence scorer's file up to the value of its "output" layer.
+    static MsgpackWriter up_to_output() {
+        MsgpackWriter w;
+        w.map(3).str("metadata");
+        test_support::write_metadata(w);
+        w.str("item").map(2).str("input");
+        uint64_t serial = 1;
+        test_support::write_dense_layer(w, layer(1, 1, false), serial);
+        w.str("output");
+        return w;
+    }
+
+    // Loading `bytes` as a sentence scorer's file fails with Unknown and `text`.
+    void expect_unknown(std::span<const uint8_t> bytes, const std::string& text) {
+        auto loaded = load_weight_record<ShallowMlpRecord>(write("w.mpk", bytes));
+        ASSERT_FALSE(loaded);
+        EXPECT_EQ(loaded.error().kind, Kind::Unknown);
+        EXPECT_EQ(loaded.error().message, text);
+    }
+
     fs::path dir_;
 };
 
@@ -185,10 +205,7 @@ TEST_F(WeightRecordLoadTest, FailureDiagnostic) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto loaded = load_weight_record<ShallowMlpRecord>(write("w.mpk", c.bytes));
-        ASSERT_FALSE(loaded);
-        EXPECT_EQ(loaded.error().kind, Kind::Unknown);
-        EXPECT_EQ(loaded.error().message, c.text);
+        expect_unknown(c.bytes, c.text);
     }
 }
 
@@ -244,42 +261,26 @@ TEST_F(WeightRecordLoadTest, UnusableTensorsFailTheLoad) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto loaded = load_weight_record<ShallowMlpRecord>(write("w.mpk", c.bytes));
-        ASSERT_FALSE(loaded);
-        EXPECT_EQ(loaded.error().kind, Kind::Unknown);
-        EXPECT_EQ(loaded.error().message, c.text);
+        expect_unknown(c.bytes, c.text);
     }
 
     // A bias of two dimensions.
-    DenseLayerWeights two_d_bias = layer(1, 1, false);
-    MsgpackWriter w;
-    w.map(3).str("metadata");
-    test_support::write_metadata(w);
-    w.str("item").map(2).str("input");
-    uint64_t serial = 1;
-    test_support::write_dense_layer(w, layer(1, 1, false), serial);
-    w.str("output").map(2).str("weight");
+    MsgpackWriter w = up_to_output();
+    w.map(2).str("weight");
     const uint64_t weight_shape[] = {1, 1}, bias_shape[] = {1, 1};
     const float one[] = {1.0f};
     test_support::write_param(w, 5, weight_shape, one, "F32");
     w.str("bias");
     test_support::write_param(w, 6, bias_shape, one, "F32");
     w.str("_b").nil();
-    auto loaded = load_weight_record<ShallowMlpRecord>(write("w.mpk", w.bytes()));
-    ASSERT_FALSE(loaded);
-    EXPECT_EQ(loaded.error().message,
-              "cannot load the bias of layer `output`: expected 1 dimension, found shape [1, 1]");
+    expect_unknown(w.bytes(),
+                   "cannot load the bias of layer `output`: expected 1 dimension, found shape [1, 1]");
 }
 
 TEST_F(WeightRecordLoadTest, TensorFailureReachesTheDiagnostic) {
     // Bytes that do not fill the shape are a decoding failure inside the tensor.
-    MsgpackWriter w;
-    w.map(3).str("metadata");
-    test_support::write_metadata(w);
-    w.str("item").map(2).str("input");
-    uint64_t serial = 1;
-    test_support::write_dense_layer(w, layer(1, 1, false), serial);
-    w.str("output").map(1).str("weight");
+    MsgpackWriter w = up_to_output();
+    w.map(1).str("weight");
     const uint64_t shape[] = {2, 2};
     const float three[] = {1.0f, 2.0f, 3.0f};
     test_support::write_param(w, 7, shape, three, "F32");
