@@ -1,5 +1,6 @@
 #include "backend/weight_record.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <utility>
@@ -129,12 +130,21 @@ std::expected<MultiLabelMlpRecord, RecordLoadError> MultiLabelMlpRecord::from_it
 }
 
 std::filesystem::path with_mpk_extension(std::filesystem::path path) {
-    std::string s = path.native();
+    const std::string& s = path.native();
+    // Trailing separators and "." components are not names: "dir/name/." names "name".
     size_t end = s.size();
-    while (end > 1 && s[end - 1] == '/') --end;  // "dir/name/" names "name"
-    const size_t start = s.rfind('/', end == 0 ? 0 : end - 1);
-    const size_t name_start = start == std::string::npos ? 0 : start + 1;
-    const std::string_view name(s.data() + name_start, end > name_start ? end - name_start : 0);
+    for (;;) {
+        if (end > 1 && s[end - 1] == '/') {
+            --end;
+        } else if (end > 2 && s[end - 1] == '.' && s[end - 2] == '/') {
+            end -= 2;
+        } else {
+            break;
+        }
+    }
+    const size_t slash = end == 0 ? std::string::npos : s.rfind('/', end - 1);
+    const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+    const std::string_view name(s.data() + name_start, end - std::min(end, name_start));
     if (name.empty() || name == "." || name == "..") return path;
     const size_t dot = name.rfind('.');
     const size_t stem_end = dot == std::string_view::npos || dot == 0 ? end : name_start + dot;
