@@ -40,8 +40,6 @@ DecodeError invalid_value(std::string_view found, std::string_view expected);
 DecodeError invalid_length(uint64_t length, std::string_view expected);
 DecodeError wrong_marker(uint8_t marker);
 std::string integer_found(const Integer& value);
-// A float as "what was found" names it: shortest decimal, ".0" on whole numbers.
-std::string float_text(double value);
 
 class Decoder {
 public:

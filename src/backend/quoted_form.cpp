@@ -1,6 +1,7 @@
 #include "backend/quoted_form.hpp"
 
 #include <charconv>
+#include <cmath>
 
 #include "core/text.hpp"
 #include "core/unicode.hpp"
@@ -78,6 +79,40 @@ std::string quoted_form(std::string_view text) {
         i += c.length;
     }
     out += '"';
+    return out;
+}
+
+std::string float_text(double value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    // Shortest round-trip digits in scientific form, laid out positionally.
+    char buf[64];
+    const auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific).ptr;
+    std::string_view sci(buf, static_cast<size_t>(end - buf));
+    std::string out;
+    if (sci.front() == '-') {
+        out += '-';
+        sci.remove_prefix(1);
+    }
+    const size_t e_pos = sci.find('e');
+    std::string digits;
+    for (char c : sci.substr(0, e_pos)) {
+        if (c != '.') digits += c;
+    }
+    int exponent = 0;
+    std::string_view exp_text = sci.substr(e_pos + 1);
+    if (exp_text.front() == '+') exp_text.remove_prefix(1);
+    std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exponent);
+    const long point = exponent + 1;  // digits before the decimal point
+    const long n = static_cast<long>(digits.size());
+    if (point <= 0) {
+        out += "0." + std::string(static_cast<size_t>(-point), '0') + digits;
+    } else if (point >= n) {
+        out += digits + std::string(static_cast<size_t>(point - n), '0') + ".0";
+    } else {
+        out += digits.substr(0, static_cast<size_t>(point)) + "." +
+               digits.substr(static_cast<size_t>(point));
+    }
     return out;
 }
 

@@ -26,4 +26,8 @@ std::string describe_utf8_fault(const Utf8Fault& fault);
 // The bytes as text, each maximal malformed sequence replaced by U+FFFD.
 std::string utf8_lossy(std::span<const uint8_t> bytes);
 
+// A float as messages name it: shortest round-trip decimal digits laid out
+// without an exponent, ".0" on whole numbers; "inf", "-inf" and "NaN".
+std::string float_text(double value);
+
 }  // namespace quillbramble

@@ -1,12 +1,10 @@
 #include "segmentation/json_reader.hpp"
 
-#include <algorithm>
-#include <clocale>
-#include <cmath>
-#include <cstdlib>
-#include <charconv>
-#include <array>
 #include <locale.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "backend/quoted_form.hpp"
@@ -34,18 +32,6 @@ std::optional<uint64_t> parse_u64(std::string_view digits) {
         value = value * 10 + digit;
     }
     return value;
-}
-
-// Shortest round-trip digits in fixed notation, with ".0" added to a whole
-// number: "256.0", "-0.0", "0.001". Only finite values reach here.
-std::string float_text(double value) {
-    // Fixed notation of the smallest subnormal needs 2 + 323 + 1 characters.
-    std::array<char, 400> buf{};
-    const auto result =
-        std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed);
-    std::string out(buf.data(), result.ptr);
-    if (out.find('.') == std::string::npos) out += ".0";
-    return out;
 }
 
 }  // namespace

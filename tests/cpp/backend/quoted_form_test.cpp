@@ -77,7 +77,7 @@ TEST(FloatTextTest, ShortestDecimalWithAPoint) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(msgpack::float_text(c.value), c.text);
+        EXPECT_EQ(float_text(c.value), c.text);
     }
 }
 
