@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <random>
-#include <regex>
 #include <string>
 #include <string_view>
 
@@ -16,15 +15,25 @@ std::expected<ModelBundleManifest, ManifestParseError> parse(std::string_view js
         std::span(reinterpret_cast<const uint8_t*>(json.data()), json.size()));
 }
 
-// The failure text without its position suffix, or "<ok>".
+bool is_number(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The failure text without its " at line {} column {}" suffix, or "<ok>".
 std::string failure_text(std::string_view json) {
     const auto result = parse(json);
     if (result) return "<ok>";
-    static const std::regex suffix(R"(([^]*) at line [1-9][0-9]* column [0-9]+)");
-    std::smatch match;
     const std::string& message = result.error().message;
-    if (!std::regex_match(message, match, suffix)) return "<no position suffix> " + message;
-    return match[1];
+    const size_t at = message.rfind(" at line ");
+    if (at != std::string::npos) {
+        const std::string_view suffix = std::string_view(message).substr(at + 9);
+        const size_t column = suffix.find(" column ");
+        if (column != std::string_view::npos && is_number(suffix.substr(0, column)) &&
+            suffix[0] != '0' && is_number(suffix.substr(column + 8))) {
+            return message.substr(0, at);
+        }
+    }
+    return "<no position suffix> " + message;
 }
 
 // A manifest with the sentence part given and further members spliced in, so
