@@ -50,7 +50,7 @@ Status<PredictError> score_rows_into(const MultiLabelMlp& network, const MatrixV
                                      std::span<float> out);
 
 // The sentence scorer: out[r] is the boundary probability of row r. Loading
-// makes the output layer one column wide.
+// refuses a file whose output layer is not one column wide.
 class BurnShallowMlpModel final : public FloatBatchPredictor {
 public:
     // Fails before any file access when a size is 0. The file's shapes are
@@ -74,7 +74,8 @@ private:
 };
 
 // The structure scorer: out[r * n_labels + l] is the probability of row r and
-// label l, label fastest. Loading makes the output layer n_labels wide.
+// label l, label fastest. Loading refuses a file whose output layer is not
+// n_labels wide.
 class BurnMultiLabelMlpModel {
 public:
     // As BurnShallowMlpModel::load_named_mpk, with two hidden sizes that serve
