@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <utility>
 
 namespace quillbramble {
 
@@ -20,6 +21,15 @@ public:
         : data_(size == 0 ? nullptr
                           : static_cast<uint8_t*>(::operator new(size, std::align_val_t{kAlignment}))),
           size_(size) {}
+
+    // Moving leaves the source empty.
+    AlignedBuffer(AlignedBuffer&& other) noexcept
+        : data_(std::move(other.data_)), size_(std::exchange(other.size_, 0)) {}
+    AlignedBuffer& operator=(AlignedBuffer&& other) noexcept {
+        data_ = std::move(other.data_);
+        size_ = std::exchange(other.size_, 0);
+        return *this;
+    }
 
     size_t size() const { return size_; }
     std::span<uint8_t> bytes() { return {data_.get(), size_}; }

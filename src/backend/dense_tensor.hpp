@@ -20,7 +20,10 @@
 namespace quillbramble {
 
 // Owns rows x cols values, row after row. Move-only: a tensor may hold a whole
-// batch of activations, which is never copied by accident.
+// batch of activations, which is never copied by accident. Storage of 2 MiB
+// and more is asked to be backed by huge pages: a batch of activations runs
+// to hundreds of MiB, and the page faults of its first touch otherwise cost
+// about as much as the matrix product that fills it.
 class DenseTensor {
 public:
     DenseTensor() = default;
@@ -37,12 +40,17 @@ public:
     std::span<float> values() { return {values_.get(), rows_ * cols_}; }
 
 private:
-    DenseTensor(uint64_t rows, uint64_t cols, std::unique_ptr<float[]> values)
+    struct FreeStorage {
+        void operator()(float* p) const;
+    };
+    using Storage = std::unique_ptr<float[], FreeStorage>;
+
+    DenseTensor(uint64_t rows, uint64_t cols, Storage values)
         : rows_(rows), cols_(cols), values_(std::move(values)) {}
 
     uint64_t rows_ = 0;
     uint64_t cols_ = 0;
-    std::unique_ptr<float[]> values_;
+    Storage values_;
 };
 
 // Copies the view's storage, whole and in order, into a [rows, cols] tensor.
@@ -57,9 +65,11 @@ DenseTensor matmul(const DenseTensor& x, const DenseTensor& w);
 // Adds bias[c] to column c of every row. Needs bias.size() == t.cols().
 void add_row_bias(DenseTensor& t, std::span<const float> bias);
 
-// Every value below 0 becomes 0; every other value (-0.0 and NaN included)
-// stays.
+// ReLU: every value below 0 becomes 0; every other value (-0.0 and NaN
+// included) stays.
 void relu_in_place(DenseTensor& t);
+// add_row_bias and then relu_in_place, in one pass over the values.
+void add_row_bias_relu(DenseTensor& t, std::span<const float> bias);
 
 // exp(-ln(1 + exp(-x))) in six single-precision steps with expf and logf.
 // Exactly 1.0 once 1 + exp(-x) rounds to 1, exactly 0.0 once exp(-x)

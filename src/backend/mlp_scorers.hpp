@@ -9,9 +9,12 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
+#include <filesystem>
 #include <span>
 
 #include "backend/dense_layer.hpp"
+#include "backend/weight_record.hpp"
 #include "core/data.hpp"
 #include "core/error.hpp"
 #include "core/traits.hpp"
@@ -47,9 +50,18 @@ Status<PredictError> score_rows_into(const MultiLabelMlp& network, const MatrixV
                                      std::span<float> out);
 
 // The sentence scorer: out[r] is the boundary probability of row r. Loading
-// makes the output layer one column wide.
+// refuses a file whose output layer is not one column wide.
 class BurnShallowMlpModel final : public FloatBatchPredictor {
 public:
+    // Fails before any file access when a size is 0. The file's shapes are
+    // taken as they stand, so the hidden size passed in serves only that
+    // check; but the file must fit the forward pass: its input weight
+    // input_dim rows, each weight as many rows as the one before has columns,
+    // each bias as many values as its weight has columns, and one output
+    // column.
+    static std::expected<BurnShallowMlpModel, BurnModelIoError> load_named_mpk(
+        uint64_t input_dim, uint64_t hidden_dim, std::filesystem::path path);
+
     Status<PredictError> predict_into(const MatrixView& matrix,
                                       std::span<float> out) const override;
 
@@ -62,9 +74,16 @@ private:
 };
 
 // The structure scorer: out[r * n_labels + l] is the probability of row r and
-// label l, label fastest. Loading makes the output layer n_labels wide.
+// label l, label fastest. Loading refuses a file whose output layer is not
+// n_labels wide.
 class BurnMultiLabelMlpModel {
 public:
+    // As BurnShallowMlpModel::load_named_mpk, with two hidden sizes that serve
+    // only the check for 0, and output_dim (n_labels) output columns.
+    static std::expected<BurnMultiLabelMlpModel, BurnModelIoError> load_named_mpk(
+        uint64_t input_dim, uint64_t hidden_dim1, uint64_t hidden_dim2, uint64_t output_dim,
+        std::filesystem::path path);
+
     Status<PredictError> predict_flat_into(const MatrixView& matrix, std::span<float> out) const;
 
     const MultiLabelMlp& model() const { return model_; }

@@ -34,18 +34,15 @@ Status<PredictError> score_rows(const Network& network, const MatrixView& matrix
 }  // namespace
 
 DenseTensor ShallowMlp::forward(const DenseTensor& x) const {
-    DenseTensor h = input.forward(x);
-    relu_in_place(h);
+    const DenseTensor h = input.forward_relu(x);
     DenseTensor y = output.forward(h);
     sigmoid_in_place(y);
     return y;
 }
 
 DenseTensor MultiLabelMlp::forward(const DenseTensor& x) const {
-    DenseTensor h1 = input.forward(x);
-    relu_in_place(h1);
-    DenseTensor h2 = hidden2.forward(h1);
-    relu_in_place(h2);
+    const DenseTensor h1 = input.forward_relu(x);
+    const DenseTensor h2 = hidden2.forward_relu(h1);
     DenseTensor y = output.forward(h2);
     sigmoid_in_place(y);
     return y;

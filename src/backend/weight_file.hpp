@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,8 @@ enum class ElementType : uint8_t {
 // Width in bytes of one element; 0 for QFloat, whose layout its scheme sets.
 size_t element_width(ElementType type);
 std::string_view element_type_name(ElementType type);
+// "[2, 3]".
+std::string shape_text(std::span<const uint64_t> shape);
 
 enum class QuantizationValue : uint8_t { Q8F, E5M2, E4M3, Q4F, E2M1, Q2F, Q8S, Q4S, Q2S };
 enum class QuantizationParam : uint8_t { F32, F16, BF16, UE8M0, UE4M3 };

@@ -2,7 +2,7 @@
 
 namespace quillbramble {
 
-bool is_valid_utf8(std::span<const uint8_t> bytes) {
+std::optional<Utf8Fault> first_utf8_fault(std::span<const uint8_t> bytes) {
     const size_t n = bytes.size();
     size_t i = 0;
     while (i < n) {
@@ -24,16 +24,18 @@ bool is_valid_utf8(std::span<const uint8_t> bytes) {
             if (b0 == 0xF0) lo = 0x90;       // no overlong forms
             if (b0 == 0xF4) hi = 0x8F;       // nothing above U+10FFFF
         } else {
-            return false;
+            return Utf8Fault{i, 1};
         }
-        if (n - i < len) return false;
-        if (bytes[i + 1] < lo || bytes[i + 1] > hi) return false;
-        for (size_t k = 2; k < len; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80) return false;
+        // The bytes that belong to the sequence are checked before its end is.
+        for (size_t k = 1; k < len; ++k) {
+            if (i + k >= n) return Utf8Fault{i, std::nullopt};
+            const uint8_t b = bytes[i + k];
+            const bool ok = k == 1 ? (b >= lo && b <= hi) : (b & 0xC0) == 0x80;
+            if (!ok) return Utf8Fault{i, k};
         }
         i += len;
     }
-    return true;
+    return std::nullopt;
 }
 
 DecodedChar decode_utf8_at(std::span<const uint8_t> bytes, size_t pos) {

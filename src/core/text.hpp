@@ -10,9 +10,19 @@
 
 namespace quillbramble {
 
-// True when `bytes` is well-formed UTF-8: shortest forms only, no surrogates,
-// nothing above U+10FFFF.
-bool is_valid_utf8(std::span<const uint8_t> bytes);
+// Where the first malformed UTF-8 sequence starts, and how many bytes of it
+// are certainly invalid; no error_len when the input ends inside a character.
+struct Utf8Fault {
+    size_t valid_up_to = 0;
+    std::optional<size_t> error_len;
+};
+
+// The first fault of `bytes` as UTF-8 (shortest forms only, no surrogates,
+// nothing above U+10FFFF), or nullopt when they are well-formed.
+std::optional<Utf8Fault> first_utf8_fault(std::span<const uint8_t> bytes);
+
+// True when `bytes` is well-formed UTF-8.
+inline bool is_valid_utf8(std::span<const uint8_t> bytes) { return !first_utf8_fault(bytes); }
 
 // One decoded scalar value and the number of bytes it occupies.
 struct DecodedChar {

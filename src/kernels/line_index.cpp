@@ -1,28 +1,38 @@
 #include "kernels/line_index.hpp"
 
 #include <algorithm>
-#include <bit>
 
 #include "core/unicode.hpp"
 #include "kernels/line_helpers.hpp"
 
 namespace quillbramble {
 
-BitRank::BitRank(size_t bits) : words_(bits / 64 + 1, 0), set_before_word_(words_.size(), 0) {}
+namespace {
 
-void BitRank::set(size_t i) { words_[i / 64] |= uint64_t{1} << (i % 64); }
+// The baseline x86-64 target has no popcount instruction, and the library
+// call that std::popcount becomes there costs more than these few steps.
+uint64_t count_bits(uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555ULL;
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return (x * 0x0101010101010101ULL) >> 56;
+}
+
+}  // namespace
 
 void BitRank::seal() {
+    const std::vector<uint64_t>& words = bits_.words();
+    set_before_word_.resize(words.size());
     uint64_t total = 0;
-    for (size_t w = 0; w < words_.size(); ++w) {
+    for (size_t w = 0; w < words.size(); ++w) {
         set_before_word_[w] = total;
-        total += static_cast<uint64_t>(std::popcount(words_[w]));
+        total += count_bits(words[w]);
     }
 }
 
 size_t BitRank::rank(size_t i) const {
     const uint64_t below = (uint64_t{1} << (i % 64)) - 1;
-    return set_before_word_[i / 64] + static_cast<size_t>(std::popcount(words_[i / 64] & below));
+    return set_before_word_[i / 64] + count_bits(bits_.words()[i / 64] & below);
 }
 
 LineTable::LineTable(std::string_view text) : text_(text), terminator_bits_(text.size()) {
@@ -40,7 +50,7 @@ size_t LineTable::index_at(size_t pos) const {
 }
 
 CharRuns::CharRuns(std::string_view text, bool (*in_run)(char32_t))
-    : text_size_(text.size()), starts_(text.size()) {
+    : text_size_(text.size()), starts_(text.size()), inside_(text.size()) {
     bool open = false;
     for (size_t i = 0; i < text.size();) {
         const DecodedChar c = char_at(text, i);
@@ -51,6 +61,7 @@ CharRuns::CharRuns(std::string_view text, bool (*in_run)(char32_t))
                 open = true;
             }
             runs_.back().end = i + c.length;
+            for (size_t b = i; b < i + c.length; ++b) inside_.set(b);
         } else {
             open = false;
         }
@@ -61,7 +72,7 @@ CharRuns::CharRuns(std::string_view text, bool (*in_run)(char32_t))
 
 std::optional<CharRun> CharRuns::run_at(size_t pos) const {
     // The last run starting at or before pos holds it when it reaches past it.
-    if (pos >= text_size_) return std::nullopt;
+    if (pos >= text_size_ || !inside_.test(pos)) return std::nullopt;
     const size_t starting = starts_.rank(pos + 1);
     if (starting == 0 || runs_[starting - 1].end <= pos) return std::nullopt;
     return runs_[starting - 1];

@@ -14,20 +14,33 @@
 
 namespace quillbramble {
 
+// A fixed-length bit sequence.
+class BitSet {
+public:
+    explicit BitSet(size_t bits) : words_(bits / 64 + 1, 0) {}
+
+    void set(size_t i) { words_[i / 64] |= uint64_t{1} << (i % 64); }
+    bool test(size_t i) const { return (words_[i / 64] >> (i % 64)) & 1; }
+    const std::vector<uint64_t>& words() const { return words_; }
+
+private:
+    std::vector<uint64_t> words_;
+};
+
 // A fixed-length bit sequence with constant-time rank; about 2 bits of memory
 // per bit.
 class BitRank {
 public:
-    explicit BitRank(size_t bits);
+    explicit BitRank(size_t bits) : bits_(bits) {}
 
-    void set(size_t i);
+    void set(size_t i) { bits_.set(i); }
     // Call once after the last set() and before the first rank().
     void seal();
     // The number of set bits in [0, i), for i up to the length.
     size_t rank(size_t i) const;
 
 private:
-    std::vector<uint64_t> words_;
+    BitSet bits_;
     std::vector<uint64_t> set_before_word_;
 };
 
@@ -77,6 +90,8 @@ private:
     size_t text_size_;
     std::vector<CharRun> runs_;
     BitRank starts_;
+    // Every byte inside a run; most positions are not, and need no rank.
+    BitSet inside_;
 };
 
 // A text's lines and white-space runs, for the appenders that look at both.

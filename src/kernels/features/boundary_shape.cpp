@@ -11,9 +11,13 @@ namespace {
 
 bool is(const std::optional<char32_t>& c, bool (*test)(char32_t)) { return c && test(*c); }
 
-bool is_any_of(const std::optional<char32_t>& c, std::u32string_view set) {
-    return c && set.find(*c) != std::u32string_view::npos;
+bool is_colon_or_semicolon(char32_t c) { return c == U':' || c == U';'; }
+
+bool is_opening_quote(char32_t c) {
+    return c == U'"' || c == U'\'' || c == U'\u201C' || c == U'\u2018';
 }
+
+bool is_bullet(char32_t c) { return c == U'*' || c == U'-' || c == U'\u2022'; }
 
 // The character that starts at `pos`, a character start; nothing at the end.
 std::optional<DecodedChar> decoded_at(std::string_view text, size_t pos) {
@@ -100,7 +104,13 @@ private:
 bool is_terminal_char(char32_t c) { return c == U'.' || c == U'!' || c == U'?' || c == U'\u2026'; }
 
 bool is_closer_char(char32_t c) {
-    return std::u32string_view(U"\"')>]}\u00BB\u2019\u201D").find(c) != std::u32string_view::npos;
+    switch (c) {
+        case U'"': case U'\'': case U')': case U'>': case U']': case U'}':
+        case U'\u00BB': case U'\u2019': case U'\u201D':
+            return true;
+        default:
+            return false;
+    }
 }
 
 void write_boundary_shape_row(const BoundaryFacts& f, std::span<float> row) {
@@ -110,15 +120,15 @@ void write_boundary_shape_row(const BoundaryFacts& f, std::span<float> row) {
         flag(f.c0 == U'.'),
         flag(f.c0 == U'!'),
         flag(f.c0 == U'?'),
-        flag(is_any_of(f.c0, U":;")),
+        flag(is(f.c0, is_colon_or_semicolon)),
         flag(is(f.c0, is_closer_char)),
         flag(is(f.pv, is_terminal_char)),
         flag(is(f.nx, unicode::is_uppercase)),
         flag(is(f.nx, unicode::is_lowercase)),
         flag(is(f.nx, is_ascii_digit)),
-        flag(is_any_of(f.nx, U"\"'\u201C\u2018")),
+        flag(is(f.nx, is_opening_quote)),
         flag(f.nx == U'#'),
-        flag(is_any_of(f.nx, U"*-\u2022")),
+        flag(is(f.nx, is_bullet)),
         flag(!f.nx),
         flag(is(f.c1, is_closer_char)),
         flag(f.forward_breaks >= 2),

@@ -47,17 +47,33 @@ TEST(DenseTensor, MatmulWithEmptyInnerDimensionGivesZeros) {
     EXPECT_EQ(std::vector<float>(y.values().begin(), y.values().end()), std::vector<float>(6, 0.0f));
 }
 
-TEST(DenseTensor, BiasIsAddedToEveryRowThenReluClampsNegatives) {
+TEST(DenseTensor, BiasThenReluSeparateOrInOnePass) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    DenseTensor t = DenseTensor::from_values(2, 3, std::vector<float>{1, -2, 0, -4, 5, nan});
-    add_row_bias(t, std::vector<float>{0.5f, 1.0f, -0.0f});
-    relu_in_place(t);
-    EXPECT_EQ(t.values()[0], 1.5f);
-    EXPECT_EQ(t.values()[1], 0.0f);
-    EXPECT_EQ(t.values()[2], 0.0f);
-    EXPECT_EQ(t.values()[3], 0.0f);
-    EXPECT_EQ(t.values()[4], 6.0f);
-    EXPECT_TRUE(std::isnan(t.values()[5]));
+    const std::vector<float> values{1, -2, 0, -4, 5, nan, -0.0f, 3, -1};
+    const std::vector<float> bias{0.5f, 1.0f, -0.0f};
+    for (bool fused : {false, true}) {
+        SCOPED_TRACE(fused ? "one pass" : "two passes");
+        DenseTensor t = DenseTensor::from_values(3, 3, values);
+        if (fused) {
+            add_row_bias_relu(t, bias);
+        } else {
+            add_row_bias(t, bias);
+            relu_in_place(t);
+        }
+        const std::span<const float> v = t.values();
+        const float expected[] = {1.5f, 0, 0, 0, 6, nan, 0.5f, 4, 0};
+        for (size_t i = 0; i < v.size(); ++i) {
+            if (std::isnan(expected[i])) {
+                EXPECT_TRUE(std::isnan(v[i])) << "at " << i;
+            } else {
+                EXPECT_EQ(v[i], expected[i]) << "at " << i;
+            }
+        }
+    }
+    // -0.0 is not below 0: it stays as it is.
+    DenseTensor negative_zero = DenseTensor::from_values(1, 1, std::vector<float>{-0.0f});
+    relu_in_place(negative_zero);
+    EXPECT_TRUE(std::signbit(negative_zero.values()[0]));
 }
 
 TEST(DenseTensor, SigmoidLimits) {

@@ -12,6 +12,9 @@
 #include "kernels/features/directional_unicode_category_group_count.hpp"
 #include "kernels/features/encoded_byte_window.hpp"
 #include "kernels/features/line_byte_count.hpp"
+#include "kernels/features/line_byte_ngram_hash.hpp"
+#include "kernels/features/line_context_metrics.hpp"
+#include "kernels/features/line_shape_metrics.hpp"
 
 namespace quillbramble {
 namespace {
@@ -40,6 +43,12 @@ std::vector<ContractCase> contract_cases() {
                      "directional unicode category-group features require valid UTF-8 text"});
     cases.push_back({std::make_unique<BoundaryShapeAppender>(), "boundary-shape",
                      "boundary-shape features require valid UTF-8 text"});
+    cases.push_back({std::make_unique<LineShapeMetricsAppender>(), "line-shape-metrics",
+                     "line-shape metrics require valid UTF-8 text"});
+    cases.push_back({std::make_unique<LineContextMetricsAppender>(), "line-context-metrics",
+                     "line-context metrics require valid UTF-8 text"});
+    cases.push_back({std::make_unique<LineByteNgramHashAppender>(16, 1, 3), "line-byte-ngram-hash",
+                     "line-byte-ngram-hash features require valid UTF-8 text"});
     return cases;
 }
 

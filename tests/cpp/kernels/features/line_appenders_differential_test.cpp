@@ -13,6 +13,9 @@
 #include "appender_harness.hpp"
 #include "core/unicode.hpp"
 #include "kernels/features/boundary_shape.hpp"
+#include "kernels/features/line_byte_ngram_hash.hpp"
+#include "kernels/features/line_context_metrics.hpp"
+#include "kernels/features/line_shape_metrics.hpp"
 #include "kernels/line_helpers.hpp"
 
 namespace quillbramble {
@@ -54,6 +57,30 @@ BoundaryFacts reference_boundary_facts(std::string_view text, size_t pos) {
     return f;
 }
 
+std::string_view reference_previous_line(std::string_view text, size_t ls) {
+    size_t k = ls;
+    while (k > 0 && (text[k - 1] == '\n' || text[k - 1] == '\r')) --k;
+    if (k == 0) return {};
+    const size_t start = line_start_before_or_at(text, k);
+    return text.substr(start, k - start);
+}
+
+LineContextFacts reference_context_facts(std::string_view text, size_t pos) {
+    const size_t p = std::min(pos, text.size());
+    const size_t ls = line_start_before_or_at(text, p);
+    const size_t le = line_end_after_or_at(text, p);
+    LineContextFacts f;
+    f.position = p;
+    f.text_len = text.size();
+    f.first_line = ls == 0;
+    f.last_line = le == text.size();
+    f.breaks_before = whitespace_run_newline_count_before(text, ls);
+    f.breaks_after = whitespace_run_newline_count(text, le);
+    f.previous = summarize_line(reference_previous_line(text, ls));
+    f.next = summarize_line(next_line_after(text, le).value_or(""));
+    return f;
+}
+
 // One appender and its per-position reference row.
 struct Subject {
     std::string name;
@@ -62,10 +89,23 @@ struct Subject {
 };
 
 std::vector<Subject> subjects() {
+    auto ngram = std::make_shared<LineByteNgramHashAppender>(16, 1, 4);
     return {
         {"boundary-shape", std::make_shared<BoundaryShapeAppender>(),
          [](std::string_view text, size_t p, std::span<float> row) {
              write_boundary_shape_row(reference_boundary_facts(text, p), row);
+         }},
+        {"line-shape-metrics", std::make_shared<LineShapeMetricsAppender>(),
+         [](std::string_view text, size_t p, std::span<float> row) {
+             write_line_shape_metrics_row(line_at(text, p), row);
+         }},
+        {"line-context-metrics", std::make_shared<LineContextMetricsAppender>(),
+         [](std::string_view text, size_t p, std::span<float> row) {
+             write_line_context_row(reference_context_facts(text, p), row);
+         }},
+        {"line-byte-ngram-hash", ngram,
+         [ngram](std::string_view text, size_t p, std::span<float> row) {
+             ngram->write_line_row(line_at(text, p), row);
          }},
     };
 }
