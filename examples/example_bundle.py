@@ -9,7 +9,8 @@ unit fired" into a probability near 1 and "none fired" into one near 0.
 Sentences close at a character when
   - it is a terminal character (. ! ? …) that no closer follows, and the next
     visible character is upper case, an opening quote, or there is none;
-  - it is a closer right after a terminal character, under the same rule;
+  - it is a closer right after a terminal character (no space between),
+    under the same rule;
   - a blank line follows it, or nothing visible does;
   - a line break follows it and its line is a heading, list item or metadata
     line.
@@ -35,6 +36,7 @@ LABELS = ["paragraph", "metadata", "section", "list_item", "dialogue"]
 # 1). Both kernels start with the code of the byte at the position (column 0),
 # then six ASCII class columns, then the 22 boundary shape columns.
 ENCODED_BYTE = 0
+SPACE_BEFORE = 1
 BOUNDARY = 7
 TERMINAL, CLOSER, AFTER_TERMINAL = BOUNDARY + 0, BOUNDARY + 5, BOUNDARY + 6
 NEXT_UPPER, NEXT_QUOTE, NOTHING_NEXT = BOUNDARY + 7, BOUNDARY + 10, BOUNDARY + 13
@@ -61,8 +63,8 @@ def units_layer(width, units):
 
 SENTENCE_UNITS = [
     (-1, {TERMINAL: 1, CLOSER_FOLLOWS: -1, NEXT_UPPER: 1, NEXT_QUOTE: 1, NOTHING_NEXT: 1}),
-    (-2, {CLOSER: 1, AFTER_TERMINAL: 1, CLOSER_FOLLOWS: -1, NEXT_UPPER: 1, NEXT_QUOTE: 1,
-          NOTHING_NEXT: 1}),
+    (-2, {CLOSER: 1, AFTER_TERMINAL: 1, SPACE_BEFORE: -1, CLOSER_FOLLOWS: -1, NEXT_UPPER: 1,
+          NEXT_QUOTE: 1, NOTHING_NEXT: 1}),
     (0, {BLANK_LINE_FOLLOWS: 1, CLOSER_FOLLOWS: -1}),
     (0, {NOTHING_NEXT: 1, CLOSER_FOLLOWS: -1}),
     (-1, {LINE_BREAK_FOLLOWS: 1, HEADING_LINE: 1}),

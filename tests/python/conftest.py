@@ -8,22 +8,22 @@ from bundle_writer import SMALL_SENTENCE_FEATURES, SMALL_STRUCTURE_FEATURES
 
 @pytest.fixture(scope="session")
 def every_char_bundle(tmp_path_factory):
-    """Every character passes the sentence threshold with 0.75, so each
+    """Every character passes the sentence threshold with 0.5, so each
     visible character is a sentence of its own; no structure scorer."""
     width = writer.sentence_width(SMALL_SENTENCE_FEATURES)
     return str(writer.write_bundle(tmp_path_factory.mktemp("every_char"),
-                                   writer.constant_sentence_layers(width, 0.75)))
+                                   writer.constant_sentence_layers(width, 0.5)))
 
 
 @pytest.fixture(scope="session")
 def paragraph_bundle(tmp_path_factory):
-    """Every line is a paragraph (0.75) and every character closes a sentence."""
+    """Every line is a paragraph (0.5) and every character closes a sentence."""
     return str(writer.write_bundle(
         tmp_path_factory.mktemp("paragraph"),
-        writer.constant_sentence_layers(writer.sentence_width(SMALL_SENTENCE_FEATURES), 0.75),
+        writer.constant_sentence_layers(writer.sentence_width(SMALL_SENTENCE_FEATURES), 0.5),
         structure={"labels": ["paragraph"],
                    "layers": writer.constant_structure_layers(
-                       writer.structure_width(SMALL_STRUCTURE_FEATURES), [0.75])}))
+                       writer.structure_width(SMALL_STRUCTURE_FEATURES), [0.5])}))
 
 
 @pytest.fixture(scope="session")
@@ -33,7 +33,7 @@ def failing_bundle(tmp_path_factory):
     features = {**SMALL_STRUCTURE_FEATURES, "line_ngram_buckets": 4, "line_ngram_min_n": 0}
     return str(writer.write_bundle(
         tmp_path_factory.mktemp("failing"),
-        writer.constant_sentence_layers(writer.sentence_width(SMALL_SENTENCE_FEATURES), 0.75),
+        writer.constant_sentence_layers(writer.sentence_width(SMALL_SENTENCE_FEATURES), 0.5),
         structure={"labels": ["paragraph"], "features": features,
                    "layers": writer.constant_structure_layers(
-                       writer.structure_width(features), [0.75])}))
+                       writer.structure_width(features), [0.5])}))

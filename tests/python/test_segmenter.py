@@ -1,6 +1,7 @@
 """Segmenter: loading, span dictionaries, tagged text and thread binding."""
 
 import pathlib
+import struct
 import sys
 import threading
 
@@ -8,7 +9,7 @@ import pytest
 
 from quillbramble._native import Segmenter, SegmenterConfig, render_bytes
 
-SCORE = 0.75  # exactly representable in 32 bits
+SCORE = 0.5  # sigmoid(0), exact in every precision
 KEYS = ["label", "start", "end", "start_byte", "end_byte", "score"]
 
 
@@ -82,6 +83,7 @@ def test_score_is_the_32_bit_value_widened(tmp_path):
     width = writer.sentence_width(writer.SMALL_SENTENCE_FEATURES)
     bundle = writer.write_bundle(tmp_path, writer.constant_sentence_layers(width, 0.7))
     score = Segmenter.from_model_dir(str(bundle)).spans("x")[0]["score"]
+    assert score == struct.unpack("<f", struct.pack("<f", score))[0]
     assert score != 0.7 and abs(score - 0.7) < 1e-6
 
 
@@ -134,7 +136,7 @@ METHOD_ERRORS = [
     (lambda s: s.annotate("\ud800"), UnicodeEncodeError, "surrogates"),
     (lambda s: s.spans(), TypeError, "missing required argument 'text'"),
     (lambda s: s.spans("a", text="b"), TypeError, "multiple values"),
-    (lambda s: Segmenter.spans(5, "a"), TypeError, ""),
+    (lambda s: Segmenter.spans(5, "a"), TypeError, "Segmenter"),
 ]
 
 
