@@ -6,8 +6,10 @@
 // thresholds and its copies of the feature settings.
 #pragma once
 
+#include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "backend/mlp_scorers.hpp"
@@ -40,6 +42,12 @@ struct BurnStructureRuntime {
     ThresholdMap thresholds;
 };
 
+// The spans of one text and the text with their tags.
+struct Annotation {
+    std::vector<Span> spans;
+    std::string tagged;
+};
+
 struct BurnSentenceSegmenter {
     BurnShallowMlpModel sentence_model;
     std::optional<BurnStructureRuntime> structure;
@@ -48,6 +56,14 @@ struct BurnSentenceSegmenter {
     // feature_dim is the sentence kernel's width.
     BurnSentenceFeatureConfig sentence_features;
     float sentence_threshold = 0.5f;
+
+    // The labelled spans of `text` (valid UTF-8), in span order: structure
+    // runs and sentences that fit the text, are at least min_span_bytes long
+    // and cross no span of higher priority. The first failure ends the call.
+    std::expected<std::vector<Span>, ModelArtifactError> spans(std::string_view text) const;
+
+    // spans(text) and the text tagged with them; fails only where spans fails.
+    std::expected<Annotation, ModelArtifactError> annotate(std::string_view text) const;
 };
 
 }  // namespace quillbramble

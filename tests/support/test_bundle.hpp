@@ -145,7 +145,8 @@ inline std::string manifest_json(const BundleSpec& spec) {
         if (s.features) out += ",\"features\":" + json_features(*s.features);
         out += ",\"labels\":[";
         for (size_t i = 0; i < s.labels.size(); ++i) {
-            out += (i ? "," : "") + json_string(s.labels[i].name());
+            if (i > 0) out += ",";
+            out += json_string(s.labels[i].name());
         }
         out += "]";
         if (!s.thresholds.empty()) out += ",\"thresholds\":" + json_thresholds(s.thresholds);
