@@ -3,7 +3,8 @@
 // with radius 64, line byte counts: 97 columns), one row per character as the
 // sentence pass asks, over three texts of about 1 MB: ordinary prose, prose
 // on one line without line breaks, and spaces and line breaks alone. Prints
-// rows/s and MB/s for the whole kernel and for each block alone.
+// rows/s and MB/s of text for the whole kernel and for its boundary-shape
+// block alone.
 //
 // Usage: feature_kernel_bench (Release build, -DQB_BUILD_BENCH=ON).
 #include <sys/resource.h>
@@ -17,12 +18,8 @@
 #include <vector>
 
 #include "kernels/composite_kernel.hpp"
-#include "kernels/features/ascii_class.hpp"
 #include "kernels/features/boundary_shape.hpp"
-#include "kernels/features/directional_byte_class_count.hpp"
-#include "kernels/features/directional_unicode_category_group_count.hpp"
-#include "kernels/features/encoded_byte_window.hpp"
-#include "kernels/features/line_byte_count.hpp"
+#include "segmentation/kernel_builders.hpp"
 #include "prose_text.hpp"
 
 namespace qb = quillbramble;
@@ -31,32 +28,6 @@ using qb::bench::prose;
 namespace {
 
 constexpr size_t kTextBytes = 1 << 20;
-constexpr uint64_t kWindow = 15;
-constexpr uint64_t kCountRadius = 64;
-
-// The sentence kernel's six appenders in block order.
-std::vector<qb::AppenderPtr> sentence_appenders() {
-    using qb::ByteClass;
-    using qb::UnicodeCategoryGroup;
-    std::vector<qb::AppenderPtr> appenders;
-    appenders.push_back(std::make_unique<qb::EncodedByteWindowAppender>(kWindow, kWindow));
-    appenders.push_back(std::make_unique<qb::AsciiClassAppender>());
-    appenders.push_back(std::make_unique<qb::BoundaryShapeAppender>());
-    appenders.push_back(std::make_unique<qb::DirectionalByteClassCountAppender>(
-        "directional_byte_class_counts", kCountRadius, kCountRadius,
-        std::vector{ByteClass::AsciiUpper, ByteClass::AsciiLower, ByteClass::AsciiDigit,
-                    ByteClass::AsciiWhitespace, ByteClass::AsciiPunctuation, ByteClass::Newline,
-                    ByteClass::OpenBracket, ByteClass::CloseBracket}));
-    appenders.push_back(std::make_unique<qb::DirectionalUnicodeCategoryGroupCountAppender>(
-        std::vector{UnicodeCategoryGroup::Letter, UnicodeCategoryGroup::Number,
-                    UnicodeCategoryGroup::Punctuation, UnicodeCategoryGroup::Symbol,
-                    UnicodeCategoryGroup::Separator, UnicodeCategoryGroup::Other},
-        "directional_unicode_group_counts", kCountRadius, kCountRadius));
-    appenders.push_back(std::make_unique<qb::LineByteCountAppender>(
-        std::vector<uint8_t>{'\n', '#', '-', '*', ':', '"', '\'', '<', '>', ','},
-        "line_structure_counts"));
-    return appenders;
-}
 
 std::string spaces_and_line_breaks() {
     static const char* const kPieces[] = {" ", " ", " ", " ", " ", " ", "\n", "\r\n", "\t"};
@@ -100,8 +71,7 @@ double best_seconds(const qb::CompositeFeatureKernel& kernel, const std::string&
 
 void report(std::string_view what, double seconds, size_t rows, size_t bytes) {
     std::printf("  %-34.*s %8.3f s %12.0f rows/s %8.1f MB/s\n", static_cast<int>(what.size()),
-                what.data(), seconds,
-                double(rows) / seconds, double(bytes) / seconds / 1e6);
+                what.data(), seconds, double(rows) / seconds, double(bytes) / seconds / 1e6);
 }
 
 double peak_rss_mib() {
@@ -121,7 +91,11 @@ int main() {
         {"(b) one line without line breaks", prose(kTextBytes, false)},
         {"(c) spaces and line breaks", spaces_and_line_breaks()},
     };
-    const qb::CompositeFeatureKernel kernel(sentence_appenders());
+    const qb::CompositeFeatureKernel kernel =
+        qb::burn_sentence_kernel({.encoded_left = 15, .encoded_right = 15, .count_radius = 64});
+    std::vector<qb::AppenderPtr> boundary_shape;
+    boundary_shape.push_back(std::make_unique<qb::BoundaryShapeAppender>());
+    const qb::CompositeFeatureKernel boundary_shape_alone(std::move(boundary_shape));
     std::printf("sentence kernel, %llu columns, one row per character\n",
                 static_cast<unsigned long long>(kernel.schema().width));
     for (const auto& t : texts) {
@@ -129,14 +103,9 @@ int main() {
         std::printf("%s: %zu bytes, %zu rows\n", t.label, t.text.size(), positions.size());
         report("whole kernel", best_seconds(kernel, t.text, positions), positions.size(),
                t.text.size());
-        for (qb::AppenderPtr& appender : sentence_appenders()) {
-            const std::string_view name = appender->block().name;
-            std::vector<qb::AppenderPtr> alone;
-            alone.push_back(std::move(appender));
-            const qb::CompositeFeatureKernel block(std::move(alone));
-            report(name, best_seconds(block, t.text, positions),
-                   positions.size(), t.text.size());
-        }
+        report("boundary_shape block alone",
+               best_seconds(boundary_shape_alone, t.text, positions), positions.size(),
+               t.text.size());
     }
     std::printf("peak RSS: %.0f MiB\n", peak_rss_mib());
     return 0;

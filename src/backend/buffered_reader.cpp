@@ -10,6 +10,9 @@
 namespace quillbramble {
 
 std::expected<FileSource, int> FileSource::open(const std::filesystem::path& path) {
+    // The system call would stop at the NUL and open another file than the
+    // one named.
+    if (path.native().find('\0') != std::string::npos) return std::unexpected(EINVAL);
     int fd;
     do {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

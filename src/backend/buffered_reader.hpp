@@ -30,7 +30,7 @@ public:
 // An open file, read-only; closed when the source is destroyed.
 class FileSource : public ByteSource {
 public:
-    // Fails with the errno of open(2).
+    // Fails with the errno of open(2), or EINVAL for a path holding a NUL.
     static std::expected<FileSource, int> open(const std::filesystem::path& path);
 
     FileSource(FileSource&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}

@@ -1,6 +1,7 @@
 #include "core/unicode.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -14,11 +15,33 @@ struct CodePointRange {
 
 #include "core/unicode_tables.inc"
 
-bool in_ranges(std::span<const CodePointRange> ranges, char32_t cp) {
-    auto it = std::upper_bound(ranges.begin(), ranges.end(), cp,
-                               [](char32_t c, const CodePointRange& r) { return c < r.first; });
-    return it != ranges.begin() && cp <= std::prev(it)->last;
-}
+// A binary property: its sorted ranges, and the membership of the ASCII code
+// points answered without a search (the feature appenders ask about every
+// character, and most text is ASCII).
+struct BinaryProperty {
+    std::span<const CodePointRange> ranges;
+    std::array<bool, 128> ascii{};
+
+    template <size_t N>
+    constexpr explicit BinaryProperty(const CodePointRange (&all)[N]) : ranges(all) {
+        for (const CodePointRange& r : all) {
+            for (char32_t cp = r.first; cp <= r.last && cp < 128; ++cp) ascii[cp] = true;
+        }
+    }
+
+    bool contains(char32_t cp) const {
+        if (cp < 128) return ascii[cp];
+        auto it = std::upper_bound(ranges.begin(), ranges.end(), cp,
+                                   [](char32_t c, const CodePointRange& r) { return c < r.first; });
+        return it != ranges.begin() && cp <= std::prev(it)->last;
+    }
+};
+
+constexpr BinaryProperty kWhiteSpaceProperty(kWhiteSpace);
+constexpr BinaryProperty kAlphabeticProperty(kAlphabetic);
+constexpr BinaryProperty kUppercaseProperty(kUppercase);
+constexpr BinaryProperty kLowercaseProperty(kLowercase);
+constexpr BinaryProperty kGraphemeExtendProperty(kGraphemeExtend);
 
 }  // namespace
 
@@ -28,10 +51,10 @@ GeneralCategory general_category(char32_t cp) {
     return static_cast<GeneralCategory>(kCategoryBlocks[block * kCategoryBlockSize + cp % kCategoryBlockSize]);
 }
 
-bool is_white_space(char32_t cp) { return in_ranges(kWhiteSpace, cp); }
-bool is_alphabetic(char32_t cp) { return in_ranges(kAlphabetic, cp); }
-bool is_uppercase(char32_t cp) { return in_ranges(kUppercase, cp); }
-bool is_lowercase(char32_t cp) { return in_ranges(kLowercase, cp); }
-bool is_grapheme_extend(char32_t cp) { return in_ranges(kGraphemeExtend, cp); }
+bool is_white_space(char32_t cp) { return kWhiteSpaceProperty.contains(cp); }
+bool is_alphabetic(char32_t cp) { return kAlphabeticProperty.contains(cp); }
+bool is_uppercase(char32_t cp) { return kUppercaseProperty.contains(cp); }
+bool is_lowercase(char32_t cp) { return kLowercaseProperty.contains(cp); }
+bool is_grapheme_extend(char32_t cp) { return kGraphemeExtendProperty.contains(cp); }
 
 }  // namespace quillbramble::unicode

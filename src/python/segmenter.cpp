@@ -1,11 +1,22 @@
 #include "python/segmenter.hpp"
 
+#include <chrono>
+#include <optional>
+#include <string>
+
 #include "python/arguments.hpp"
+#include "python/benchmark_figures.hpp"
 #include "python/instance.hpp"
 #include "python/segmenter_config.hpp"
+#include "python/span_dicts.hpp"
+#include "segmentation/bundle_loader.hpp"
 
 namespace quillbramble::python {
 namespace {
+
+// Set once by create_segmenter_type; the module keeps the class alive for
+// the life of the process.
+PyTypeObject* segmenter_type = nullptr;
 
 // A `config` argument: absent or None gives nullptr, anything but a
 // SegmenterConfig is refused.
@@ -34,21 +45,189 @@ PyObject* segmenter_default(PyObject*, PyObject*) {
     });
 }
 
+PyObject* from_model_dir(PyObject*, PyObject* args, PyObject* kwargs) {
+    return guarded([&] {
+        static constexpr Parameters<2> parameters{"Segmenter.from_model_dir",
+                                                  {"model_dir", "config"}, 1};
+        const auto [model_dir_arg, config_arg] = match_arguments(parameters, args, kwargs);
+        const std::string_view model_dir = to_text(model_dir_arg, "model_dir");
+        PySegmenterConfig* config = optional_config(config_arg);
+        // The values are copied once; the configuration stays shared-held
+        // until the load ends.
+        std::optional<BorrowFlag::Shared> config_access;
+        const PySegmenterConfig defaults;
+        if (config != nullptr) config_access.emplace(config->borrow);
+        const PySegmenterConfig& settings = config != nullptr ? *config : defaults;
+        // A NUL would cut the path short where the system reads it.
+        if (model_dir.find('\0') != std::string_view::npos) {
+            raise(PyExc_ValueError, "embedded null character in model_dir");
+        }
+        auto loaded = load_model_bundle(std::filesystem::path(std::string(model_dir)),
+                                        settings.min_span_bytes, settings.include_sentences);
+        if (!loaded) {
+            raise(PyExc_RuntimeError, "failed to load QuillBramble model from `" +
+                                          std::string(model_dir) + "`: " + loaded.error().message);
+        }
+        auto segmenter = std::make_unique<const BurnSentenceSegmenter>(std::move(*loaded));
+        return create_instance<PySegmenter>(segmenter_type, std::move(segmenter),
+                                            std::this_thread::get_id(), BorrowFlag{});
+    });
+}
+
+// The common start of every method: match, check the thread, take shared
+// access, convert `text`.
+template <size_t N, class Body>
+PyObject* segmenter_method(const Parameters<N>& parameters, PyObject* self, PyObject* args,
+                           PyObject* kwargs, Body body) {
+    return guarded([&] {
+        const auto matched = match_arguments(parameters, args, kwargs);
+        PySegmenter& state = bound_segmenter(self);
+        const BorrowFlag::Shared access(state.borrow);
+        const std::string_view text = to_text(matched[0], "text");
+        return body(*state.segmenter, text, matched);
+    });
+}
+
+PyObject* segmenter_spans(PyObject* self, PyObject* args, PyObject* kwargs) {
+    static constexpr Parameters<1> parameters{"Segmenter.spans", {"text"}, 1};
+    return segmenter_method(parameters, self, args, kwargs,
+                            [](const BurnSentenceSegmenter& segmenter, std::string_view text,
+                               const auto&) {
+                                auto spans = segmenter.spans(text);
+                                if (!spans) model_error(spans.error());
+                                return spans_to_pylist(text, *spans);
+                            });
+}
+
+PyObject* segmenter_tagged(PyObject* self, PyObject* args, PyObject* kwargs) {
+    static constexpr Parameters<1> parameters{"Segmenter.tagged", {"text"}, 1};
+    return segmenter_method(parameters, self, args, kwargs,
+                            [](const BurnSentenceSegmenter& segmenter, std::string_view text,
+                               const auto&) {
+                                auto annotation = segmenter.annotate(text);
+                                if (!annotation) model_error(annotation.error());
+                                return make_str(annotation->tagged);
+                            });
+}
+
+PyObject* segmenter_annotate(PyObject* self, PyObject* args, PyObject* kwargs) {
+    static constexpr Parameters<1> parameters{"Segmenter.annotate", {"text"}, 1};
+    return segmenter_method(
+        parameters, self, args, kwargs,
+        [](const BurnSentenceSegmenter& segmenter, std::string_view text, const auto&) {
+            auto annotation = segmenter.annotate(text);
+            if (!annotation) model_error(annotation.error());
+            PyRef dict = PyRef::steal(PyDict_New());
+            check(PyDict_SetItemString(dict.get(), "tagged", make_str(annotation->tagged).get()));
+            check(PyDict_SetItemString(dict.get(), "spans",
+                                       spans_to_pylist(text, annotation->spans).get()));
+            return dict;
+        });
+}
+
+uint64_t count_chars(std::string_view text) {
+    uint64_t chars = 0;
+    for (const char byte : text) chars += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    return chars;
+}
+
+PyRef figures_dict(const BenchmarkFigures& figures) {
+    PyRef dict = PyRef::steal(PyDict_New());
+    const auto set_size = [&](const char* key, uint64_t value) {
+        check(PyDict_SetItemString(dict.get(), key,
+                                   PyRef::steal(PyLong_FromUnsignedLongLong(value)).get()));
+    };
+    const auto set_float = [&](const char* key, double value) {
+        check(PyDict_SetItemString(dict.get(), key, PyRef::steal(PyFloat_FromDouble(value)).get()));
+    };
+    set_size("iterations", figures.iterations);
+    set_size("input_bytes", figures.input_bytes);
+    set_size("input_chars", figures.input_chars);
+    set_size("processed_bytes", figures.processed_bytes);
+    set_size("processed_chars", figures.processed_chars);
+    set_float("seconds", figures.seconds);
+    set_float("bytes_per_second", figures.bytes_per_second);
+    set_float("chars_per_second", figures.chars_per_second);
+    set_float("mib_per_second", figures.mib_per_second);
+    set_size("span_count", figures.span_count);
+    set_size("tagged_bytes", figures.tagged_bytes);
+    return dict;
+}
+
+// Times `iterations` runs of annotate (at least one) without building any
+// Python object inside the timed stretch.
+PyObject* segmenter_benchmark(PyObject* self, PyObject* args, PyObject* kwargs) {
+    static constexpr Parameters<2> parameters{"Segmenter.benchmark", {"text", "iterations"}, 1};
+    return segmenter_method(
+        parameters, self, args, kwargs,
+        [](const BurnSentenceSegmenter& segmenter, std::string_view text, const auto& matched) {
+            const uint64_t given = matched[1] == nullptr ? 10 : to_size(matched[1], "iterations");
+            const uint64_t iterations = given == 0 ? 1 : given;
+            uint64_t span_count = 0;
+            uint64_t tagged_bytes = 0;
+            const auto start = std::chrono::steady_clock::now();
+            for (uint64_t run = 0; run < iterations; ++run) {
+                auto annotation = segmenter.annotate(text);
+                if (!annotation) model_error(annotation.error());
+                span_count = annotation->spans.size();
+                tagged_bytes = annotation->tagged.size();
+            }
+            const auto elapsed = std::chrono::steady_clock::now() - start;
+            return figures_dict(benchmark_figures(
+                iterations, text.size(), count_chars(text),
+                std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed), span_count,
+                tagged_bytes));
+        });
+}
+
+// On its own thread the object frees its segmenter with itself. Elsewhere the
+// segmenter is left allocated, as nothing may touch it off its thread, and
+// the unraisable hook hears of it.
+void segmenter_dealloc(PyObject* self) {
+    PySegmenter& state = instance_value<PySegmenter>(self);
+    if (state.owner != std::this_thread::get_id()) {
+        static_cast<void>(state.segmenter.release());
+        PendingError pending = PendingError::fetch();
+        try {
+            raise(PyExc_RuntimeError,
+                  "PySegmenter is bound to the thread that created it, but is being released "
+                  "on another thread");
+        } catch (const PythonErrorSet&) {
+            PyErr_WriteUnraisable(nullptr);
+        }
+        pending.restore();
+    }
+    destroy_instance<PySegmenter>(self);
+}
+
 PyMethodDef segmenter_methods[] = {
     {"default", segmenter_default, METH_NOARGS | METH_STATIC, "default()\n--\n\n"},
+    {"from_model_dir", keyword_method(from_model_dir), METH_VARARGS | METH_KEYWORDS | METH_STATIC,
+     "from_model_dir(model_dir, config=None)\n--\n\n"},
+    {"spans", keyword_method(segmenter_spans), METH_VARARGS | METH_KEYWORDS,
+     "spans($self, text)\n--\n\n"},
+    {"annotate", keyword_method(segmenter_annotate), METH_VARARGS | METH_KEYWORDS,
+     "annotate($self, text)\n--\n\n"},
+    {"tagged", keyword_method(segmenter_tagged), METH_VARARGS | METH_KEYWORDS,
+     "tagged($self, text)\n--\n\n"},
+    {"benchmark", keyword_method(segmenter_benchmark), METH_VARARGS | METH_KEYWORDS,
+     "benchmark($self, text, iterations=10)\n--\n\n"},
     {nullptr, nullptr, 0, nullptr},
 };
 
 PyType_Slot segmenter_slots[] = {
     {Py_tp_doc, const_cast<char*>("Segmenter(config=None)\n--\n\n")},
     {Py_tp_new, reinterpret_cast<void*>(segmenter_new)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(segmenter_dealloc)},
     {Py_tp_methods, segmenter_methods},
     {0, nullptr},
 };
 
+// "builtins." gives the class no module of its own; without a dot the
+// interpreter warns and leaves __module__ unset.
 PyType_Spec segmenter_spec = {
     "builtins.Segmenter",
-    0,
+    static_cast<int>(sizeof(Instance<PySegmenter>)),
     0,
     Py_TPFLAGS_DEFAULT,
     segmenter_slots,
@@ -56,6 +235,21 @@ PyType_Spec segmenter_spec = {
 
 }  // namespace
 
-PyRef create_segmenter_type() { return create_type(segmenter_spec); }
+PyRef create_segmenter_type() {
+    PyRef type = create_type(segmenter_spec);
+    segmenter_type = reinterpret_cast<PyTypeObject*>(type.get());
+    return type;
+}
+
+PySegmenter& bound_segmenter(PyObject* self) {
+    PySegmenter& state = instance_value<PySegmenter>(self);
+    if (state.owner != std::this_thread::get_id()) {
+        raise_internal_failure(
+            "PySegmenter is bound to the thread that created it, but was sent to another thread");
+    }
+    return state;
+}
+
+void model_error(const ModelArtifactError& error) { raise(PyExc_RuntimeError, error.message); }
 
 }  // namespace quillbramble::python

@@ -1,14 +1,11 @@
 #include "segmentation/bundle_loader.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <span>
 #include <system_error>
 #include <vector>
 
+#include "backend/buffered_reader.hpp"
 #include "backend/quoted_form.hpp"
 #include "segmentation/kernel_builders.hpp"
 
@@ -23,23 +20,16 @@ std::string path_text(const std::filesystem::path& path) {
 
 // The whole content of a file, or the errno of the failing call.
 std::expected<std::vector<uint8_t>, int> read_whole_file(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(errno);
+    auto source = FileSource::open(path);
+    if (!source) return std::unexpected(source.error());
     std::vector<uint8_t> bytes;
     std::array<uint8_t, 65536> chunk;
     while (true) {
-        const ssize_t n = ::read(fd, chunk.data(), chunk.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            return std::unexpected(error);
-        }
-        if (n == 0) break;
-        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + n);
+        const auto n = source->read_some(chunk);
+        if (!n) return std::unexpected(n.error().os_code);
+        if (*n == 0) return bytes;
+        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(*n));
     }
-    ::close(fd);
-    return bytes;
 }
 
 // Absolute paths, ".." components and NUL bytes (which would end the path
@@ -141,7 +131,9 @@ std::expected<std::filesystem::path, ModelArtifactError> find_model_file(
     }
     std::filesystem::path joined = model_dir / entry->path;
     std::error_code error;
-    if (!std::filesystem::is_regular_file(joined, error)) {
+    // A NUL would end the path early at the system call: nothing there can be inspected.
+    if (joined.native().find('\0') != std::string::npos ||
+        !std::filesystem::is_regular_file(joined, error)) {
         return failure("model payload is missing: " + path_text(joined));
     }
     return joined;

@@ -151,6 +151,12 @@ TEST_F(WeightRecordLoadTest, OpenFailures) {
     EXPECT_EQ(not_dir.error().kind, Kind::Unknown);
     EXPECT_EQ(not_dir.error().message, "Not a directory (os error 20)");
 
+    // A NUL would end the path early at the system call, naming sentence.bin.
+    auto nul = load_weight_record<ShallowMlpRecord>(dir_ / std::string("sentence.bin\0/x", 15));
+    ASSERT_FALSE(nul);
+    EXPECT_EQ(nul.error().kind, Kind::Unknown);
+    EXPECT_EQ(nul.error().message, "Invalid argument (os error 22)");
+
     // A directory opens, but cannot be read.
     fs::create_directory(dir_ / "d.mpk");
     auto directory = load_weight_record<ShallowMlpRecord>(dir_ / "d");

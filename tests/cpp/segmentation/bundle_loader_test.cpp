@@ -311,6 +311,20 @@ TEST(BundleLoaderTest, DirectoryJoinAndUndecodablePaths) {
     const auto with_slash = load_model_bundle(dir.path().string() + "/", 1, true);
     EXPECT_TRUE(with_slash) << with_slash.error().message;
 
+    // A NUL would end the path early at the system call, naming the bundle itself.
+    const std::string with_nul = dir.path().string() + std::string("\0/x", 3);
+    const auto nul = load_model_bundle(with_nul, 1, true);
+    ASSERT_FALSE(nul.has_value());
+    EXPECT_EQ(nul.error().message, "failed to read model manifest `" + with_nul +
+                                       "/manifest.json`: Invalid argument (os error 22)");
+    ModelBundleManifest manifest;
+    manifest.files = {{"sentence.mpk", std::string(kSentencePayloadRole)}};
+    const auto payload = find_sentence_model_file(
+        dir.path().string() + std::string("/sentence.mpk\0", 14), manifest);
+    ASSERT_FALSE(payload.has_value());
+    EXPECT_TRUE(payload.error().message.starts_with("model payload is missing: "))
+        << payload.error().message;
+
     const std::filesystem::path odd = dir.path() / "bad\xFFname";
     std::filesystem::create_directory(odd);
     const auto missing = load_model_bundle(odd, 1, true);
