@@ -1,5 +1,6 @@
 #include "python/segmenter.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -17,6 +18,14 @@ namespace {
 // Set once by create_segmenter_type; the module keeps the class alive for
 // the life of the process.
 PyTypeObject* segmenter_type = nullptr;
+
+// A number for the calling thread that no other thread of the process ever
+// has; unlike a pthread id it is not handed on once its thread has ended.
+uint64_t current_thread_serial() {
+    static std::atomic<uint64_t> next{1};
+    thread_local const uint64_t serial = next++;
+    return serial;
+}
 
 // A `config` argument: absent or None gives nullptr, anything but a
 // SegmenterConfig is refused.
@@ -70,7 +79,7 @@ PyObject* from_model_dir(PyObject*, PyObject* args, PyObject* kwargs) {
         }
         auto segmenter = std::make_unique<const BurnSentenceSegmenter>(std::move(*loaded));
         return create_instance<PySegmenter>(segmenter_type, std::move(segmenter),
-                                            std::this_thread::get_id(), BorrowFlag{});
+                                            current_thread_serial(), BorrowFlag{});
     });
 }
 
@@ -185,7 +194,7 @@ PyObject* segmenter_benchmark(PyObject* self, PyObject* args, PyObject* kwargs) 
 // the unraisable hook hears of it.
 void segmenter_dealloc(PyObject* self) {
     PySegmenter& state = instance_value<PySegmenter>(self);
-    if (state.owner != std::this_thread::get_id()) {
+    if (state.owner != current_thread_serial()) {
         static_cast<void>(state.segmenter.release());
         PendingError pending = PendingError::fetch();
         try {
@@ -243,7 +252,7 @@ PyRef create_segmenter_type() {
 
 PySegmenter& bound_segmenter(PyObject* self) {
     PySegmenter& state = instance_value<PySegmenter>(self);
-    if (state.owner != std::this_thread::get_id()) {
+    if (state.owner != current_thread_serial()) {
         raise_internal_failure(
             "PySegmenter is bound to the thread that created it, but was sent to another thread");
     }
