@@ -46,6 +46,7 @@ LOAD_REFUSALS = [
     (lambda d: Segmenter.from_model_dir(d, config=SegmenterConfig), TypeError,
      "argument 'config'"),
     (lambda d: Segmenter.from_model_dir(), TypeError, "missing required argument 'model_dir'"),
+    (lambda d: Segmenter.from_model_dir(None, 3), TypeError, "argument 'model_dir'"),
     (lambda d: Segmenter.from_model_dir(d + "\0"), ValueError, "embedded null character"),
 ]
 
