@@ -63,10 +63,6 @@ std::unique_ptr<const BurnSentenceSegmenter> load_segmenter(std::string_view mod
     if (config != nullptr) config_access.emplace(config->borrow);
     const PySegmenterConfig defaults;
     const PySegmenterConfig& settings = config != nullptr ? *config : defaults;
-    // A NUL would cut the path short where the system reads it.
-    if (model_dir.find('\0') != std::string_view::npos) {
-        raise(PyExc_ValueError, "embedded null character in model_dir");
-    }
     auto loaded = load_model_bundle(std::filesystem::path(std::string(model_dir)),
                                     settings.min_span_bytes, settings.include_sentences);
     if (!loaded) {

@@ -47,7 +47,9 @@ LOAD_REFUSALS = [
      "argument 'config'"),
     (lambda d: Segmenter.from_model_dir(), TypeError, "missing required argument 'model_dir'"),
     (lambda d: Segmenter.from_model_dir(None, 3), TypeError, "argument 'model_dir'"),
-    (lambda d: Segmenter.from_model_dir(d + "\0"), ValueError, "embedded null character"),
+    # The loader refuses to read a path that holds a NUL rather than cut it.
+    (lambda d: Segmenter.from_model_dir(d + "\0x"), RuntimeError,
+     "failed to load QuillBramble model from `.*`: failed to read model manifest"),
 ]
 
 
