@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,25 @@ TEST(KernelBuildersTest, StructureKernelLayout) {
     EXPECT_EQ(all[7], (FeatureBlock{"line_byte_ngram_hash", 95, 8}));
     EXPECT_EQ(all[8], (FeatureBlock{"line_context_metrics", 103, 22}));
     EXPECT_EQ(burn_structure_kernel(both).schema().width, 125u);
+}
+
+// Windows and bucket counts from a manifest can be as large as 64 bits allow.
+// Widths and offsets stop at the largest value instead of wrapping round to a
+// small width that a manifest and a weight file could match.
+TEST(KernelBuildersTest, WidthsSaturateInsteadOfWrapping) {
+    constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
+    EXPECT_EQ(burn_sentence_kernel({kMax, 0, 64, 0, 256}).schema().width, kMax);
+    EXPECT_EQ(burn_sentence_kernel({kMax - 30, 30, 64, 0, 256}).schema().width, kMax);
+    EXPECT_EQ(blocks_of(burn_sentence_kernel({0, kMax, 64, 0, 256})).at(1),
+              (FeatureBlock{"ascii_classes", kMax, 6}));
+
+    BurnStructureFeatureConfig buckets{};
+    buckets.line_ngram_buckets = kMax - 50;
+    buckets.line_context_metrics = true;
+    const auto blocks = blocks_of(burn_structure_kernel(buckets));
+    EXPECT_EQ(blocks.at(7), (FeatureBlock{"line_byte_ngram_hash", 95, kMax - 50}));
+    EXPECT_EQ(blocks.at(8), (FeatureBlock{"line_context_metrics", kMax, 22}));
+    EXPECT_EQ(burn_structure_kernel(buckets).schema().width, kMax);
 }
 
 TEST(KernelBuildersTest, KernelsExtractRows) {
