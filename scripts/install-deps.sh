@@ -3,7 +3,8 @@
 set -euo pipefail
 
 missing=()
-for pkg in g++ make pkg-config libgtest-dev libopenblas-dev; do
+# ca-certificates lets pip reach PyPI over TLS.
+for pkg in g++ make pkg-config libgtest-dev libopenblas-dev ca-certificates; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
 done
 # A cmake from pip serves as well as Debian's.

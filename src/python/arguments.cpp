@@ -25,10 +25,16 @@ std::string type_attribute(PyObject* value, const char* attribute) {
     raise(PyExc_TypeError, std::string(callable) + "() " + what);
 }
 
+// A type without readable names is simply not NumPy's.
 bool is_numpy_bool(PyObject* value) {
-    if (type_attribute(value, "__module__") != "numpy") return false;
-    const std::string name = type_attribute(value, "__name__");
-    return name == "bool_" || name == "bool";
+    try {
+        if (type_attribute(value, "__module__") != "numpy") return false;
+        const std::string name = type_attribute(value, "__name__");
+        return name == "bool_" || name == "bool";
+    } catch (const PythonErrorSet&) {
+        PyErr_Clear();
+        return false;
+    }
 }
 
 }  // namespace

@@ -11,8 +11,11 @@
 namespace quillbramble::python {
 namespace {
 
+// A size of 0, not -1: the interpreter then calls PyInit__native again for
+// every later import instead of copying the first module's dictionary into
+// another interpreter, so that create_module can refuse the second one.
 PyModuleDef module_definition = {
-    PyModuleDef_HEAD_INIT, "_native", "", -1, nullptr, nullptr, nullptr, nullptr, nullptr,
+    PyModuleDef_HEAD_INIT, "_native", "", 0, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
 // The module is created once per process; the classes it holds are shared
@@ -46,7 +49,8 @@ PyRef create_module() {
     if (created_module != nullptr) {
         if (interpreter != created_in_interpreter) {
             raise(PyExc_ImportError,
-                  "quillbramble._native can be initialised only once per process");
+                  "quillbramble._native cannot be imported in more than one interpreter per "
+                  "process");
         }
         return PyRef::borrow(created_module);
     }

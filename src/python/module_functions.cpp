@@ -82,12 +82,12 @@ PyObject* render_bytes(PyObject*, PyObject* args, PyObject* kwargs) {
 }
 
 PyMethodDef functions[] = {
-    {kAnnotate, keyword_method(refuse_without_bundle<kAnnotate, kAnnotateRefusal>), METH_VARARGS | METH_KEYWORDS,
-     "annotate(text)\n--\n\n"},
-    {kSpans, keyword_method(refuse_without_bundle<kSpans, kSpansRefusal>), METH_VARARGS | METH_KEYWORDS,
-     "spans(text)\n--\n\n"},
-    {kTagged, keyword_method(refuse_without_bundle<kTagged, kTaggedRefusal>), METH_VARARGS | METH_KEYWORDS,
-     "tagged(text)\n--\n\n"},
+    {kAnnotate, keyword_method(refuse_without_bundle<kAnnotate, kAnnotateRefusal>),
+     METH_VARARGS | METH_KEYWORDS, "annotate(text)\n--\n\n"},
+    {kSpans, keyword_method(refuse_without_bundle<kSpans, kSpansRefusal>),
+     METH_VARARGS | METH_KEYWORDS, "spans(text)\n--\n\n"},
+    {kTagged, keyword_method(refuse_without_bundle<kTagged, kTaggedRefusal>),
+     METH_VARARGS | METH_KEYWORDS, "tagged(text)\n--\n\n"},
     {"render", keyword_method(render), METH_VARARGS | METH_KEYWORDS, "render(text, spans)\n--\n\n"},
     {"render_bytes", keyword_method(render_bytes), METH_VARARGS | METH_KEYWORDS,
      "render_bytes(text, spans)\n--\n\n"},

@@ -1,5 +1,6 @@
 #include "python/segmenter.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -17,6 +18,14 @@ namespace {
 // Set once by create_segmenter_type; the module keeps the class alive for
 // the life of the process.
 PyTypeObject* segmenter_type = nullptr;
+
+// A number for the calling thread that no other thread of the process ever
+// has; unlike a pthread id it is not handed on once its thread has ended.
+uint64_t current_thread_serial() {
+    static std::atomic<uint64_t> next{1};
+    thread_local const uint64_t serial = next++;
+    return serial;
+}
 
 // A `config` argument: absent or None gives nullptr, anything but a
 // SegmenterConfig is refused.
@@ -45,32 +54,37 @@ PyObject* segmenter_default(PyObject*, PyObject*) {
     });
 }
 
+// Loads the bundle with the two values of `config`, or the defaults when it
+// is nullptr. The values are copied once; the configuration stays
+// shared-held until the load ends.
+std::unique_ptr<const BurnSentenceSegmenter> load_segmenter(std::string_view model_dir,
+                                                            PySegmenterConfig* config) {
+    std::optional<BorrowFlag::Shared> config_access;
+    if (config != nullptr) config_access.emplace(config->borrow);
+    const PySegmenterConfig defaults;
+    const PySegmenterConfig& settings = config != nullptr ? *config : defaults;
+    // A NUL would cut the path short where the system reads it.
+    if (model_dir.find('\0') != std::string_view::npos) {
+        raise(PyExc_ValueError, "embedded null character in model_dir");
+    }
+    auto loaded = load_model_bundle(std::filesystem::path(std::string(model_dir)),
+                                    settings.min_span_bytes, settings.include_sentences);
+    if (!loaded) {
+        raise(PyExc_RuntimeError, "failed to load QuillBramble model from `" +
+                                      std::string(model_dir) + "`: " + loaded.error().message);
+    }
+    return std::make_unique<const BurnSentenceSegmenter>(std::move(*loaded));
+}
+
 PyObject* from_model_dir(PyObject*, PyObject* args, PyObject* kwargs) {
     return guarded([&] {
         static constexpr Parameters<2> parameters{"Segmenter.from_model_dir",
                                                   {"model_dir", "config"}, 1};
-        const auto [model_dir_arg, config_arg] = match_arguments(parameters, args, kwargs);
-        const std::string_view model_dir = to_text(model_dir_arg, "model_dir");
-        PySegmenterConfig* config = optional_config(config_arg);
-        // The values are copied once; the configuration stays shared-held
-        // until the load ends.
-        std::optional<BorrowFlag::Shared> config_access;
-        const PySegmenterConfig defaults;
-        if (config != nullptr) config_access.emplace(config->borrow);
-        const PySegmenterConfig& settings = config != nullptr ? *config : defaults;
-        // A NUL would cut the path short where the system reads it.
-        if (model_dir.find('\0') != std::string_view::npos) {
-            raise(PyExc_ValueError, "embedded null character in model_dir");
-        }
-        auto loaded = load_model_bundle(std::filesystem::path(std::string(model_dir)),
-                                        settings.min_span_bytes, settings.include_sentences);
-        if (!loaded) {
-            raise(PyExc_RuntimeError, "failed to load QuillBramble model from `" +
-                                          std::string(model_dir) + "`: " + loaded.error().message);
-        }
-        auto segmenter = std::make_unique<const BurnSentenceSegmenter>(std::move(*loaded));
+        const auto [model_dir, config] = match_arguments(parameters, args, kwargs);
+        const std::string_view directory = to_text(model_dir, "model_dir");
+        auto segmenter = load_segmenter(directory, optional_config(config));
         return create_instance<PySegmenter>(segmenter_type, std::move(segmenter),
-                                            std::this_thread::get_id(), BorrowFlag{});
+                                            current_thread_serial(), BorrowFlag{});
     });
 }
 
@@ -185,7 +199,7 @@ PyObject* segmenter_benchmark(PyObject* self, PyObject* args, PyObject* kwargs) 
 // the unraisable hook hears of it.
 void segmenter_dealloc(PyObject* self) {
     PySegmenter& state = instance_value<PySegmenter>(self);
-    if (state.owner != std::this_thread::get_id()) {
+    if (state.owner != current_thread_serial()) {
         static_cast<void>(state.segmenter.release());
         PendingError pending = PendingError::fetch();
         try {
@@ -243,7 +257,7 @@ PyRef create_segmenter_type() {
 
 PySegmenter& bound_segmenter(PyObject* self) {
     PySegmenter& state = instance_value<PySegmenter>(self);
-    if (state.owner != std::this_thread::get_id()) {
+    if (state.owner != current_thread_serial()) {
         raise_internal_failure(
             "PySegmenter is bound to the thread that created it, but was sent to another thread");
     }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <memory>
-#include <thread>
+#include <cstdint>
 
 #include "python/access.hpp"
 #include "python/py_ref.hpp"
@@ -14,7 +14,7 @@ namespace quillbramble::python {
 struct PySegmenter {
     // Set once at creation, never replaced; read-only afterwards.
     std::unique_ptr<const BurnSentenceSegmenter> segmenter;
-    std::thread::id owner;
+    uint64_t owner;  // the serial number of the creating thread
     BorrowFlag borrow;
 };
 

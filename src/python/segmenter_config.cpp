@@ -11,7 +11,8 @@ namespace {
 PyTypeObject* config_type = nullptr;
 
 PyRef create_config(PyTypeObject* type, bool include_sentences, uint64_t min_span_bytes) {
-    return create_instance<PySegmenterConfig>(type, include_sentences, min_span_bytes, BorrowFlag{});
+    return create_instance<PySegmenterConfig>(type, include_sentences, min_span_bytes,
+                                              BorrowFlag{});
 }
 
 PyObject* config_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
@@ -95,7 +96,8 @@ PyGetSetDef config_attributes[] = {
 };
 
 PyType_Slot config_slots[] = {
-    {Py_tp_doc, const_cast<char*>("SegmenterConfig(include_sentences=True, min_span_bytes=1)\n--\n\n")},
+    {Py_tp_doc,
+     const_cast<char*>("SegmenterConfig(include_sentences=True, min_span_bytes=1)\n--\n\n")},
     {Py_tp_new, reinterpret_cast<void*>(config_new)},
     {Py_tp_dealloc, reinterpret_cast<void*>(config_dealloc)},
     {Py_tp_methods, config_methods},

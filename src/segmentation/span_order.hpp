@@ -27,8 +27,9 @@ bool span_fits_text(std::span<const uint8_t> bytes, const Span& span);
 
 // The spans that no earlier survivor crosses, taken in crossing order; the
 // result is in crossing order. Only survivors block later spans, so a span
-// dropped for crossing one span never causes another's removal. Each span is
-// compared with every survivor: quadratic in the worst case.
+// dropped for crossing one span never causes another's removal. The test
+// against all survivors at once takes logarithmic time, so the whole is
+// O(n log n) rather than a comparison with every survivor.
 std::vector<Span> remove_crossing_spans(std::vector<Span> spans);
 
 }  // namespace quillbramble

@@ -1,6 +1,8 @@
 """The module's surface: names, doc strings, classes and refusing entry points."""
 
+import importlib
 import inspect
+import sys
 import weakref
 
 import pytest
@@ -134,3 +136,15 @@ def test_str_subclass_is_text():
         pass
 
     assert _native.render(Text("ab"), [("sentence", 0, 1, None)]) == "<|sentence|>a</|sentence|>b"
+
+
+def test_one_module_per_process():
+    del sys.modules["quillbramble._native"]
+    assert importlib.import_module("quillbramble._native") is _native
+    interpreters = pytest.importorskip("_xxsubinterpreters")
+    interpreter = interpreters.create()
+    try:
+        with pytest.raises(interpreters.RunFailedError, match="ImportError"):
+            interpreters.run_string(interpreter, "import quillbramble._native")
+    finally:
+        interpreters.destroy(interpreter)

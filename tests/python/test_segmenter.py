@@ -46,6 +46,7 @@ LOAD_REFUSALS = [
     (lambda d: Segmenter.from_model_dir(d, config=SegmenterConfig), TypeError,
      "argument 'config'"),
     (lambda d: Segmenter.from_model_dir(), TypeError, "missing required argument 'model_dir'"),
+    (lambda d: Segmenter.from_model_dir(None, 3), TypeError, "argument 'model_dir'"),
     (lambda d: Segmenter.from_model_dir(d + "\0"), ValueError, "embedded null character"),
 ]
 
@@ -179,8 +180,10 @@ def test_segmenter_is_bound_to_its_thread(every_char_bundle):
     # Argument matching comes first; the object stays usable at home.
     assert isinstance(run_in_thread(lambda: segmenter.spans())["error"], TypeError)
     assert segmenter.spans("a") == [sentence(0, 1, 0, 1)]
-    # A segmenter made on a thread works there.
-    spans = run_in_thread(lambda: Segmenter.from_model_dir(every_char_bundle).spans("a"))
+    # A segmenter made on a thread works there; configurations are not bound.
+    config = SegmenterConfig()
+    spans = run_in_thread(
+        lambda: Segmenter.from_model_dir(every_char_bundle, config).spans("a"))
     assert spans == {"result": [sentence(0, 1, 0, 1)]}
 
 

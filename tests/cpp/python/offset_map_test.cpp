@@ -24,7 +24,9 @@ TEST(OffsetMap, MapsBoundariesBothWays) {
         SCOPED_TRACE(c.from == OffsetUnit::Byte ? "bytes" : "chars");
         const auto map = OffsetMap::build(kText, c.offsets, c.from);
         ASSERT_TRUE(map.has_value());
-        for (size_t i = 0; i < c.offsets.size(); ++i) EXPECT_EQ(map->at(c.offsets[i]), c.expected[i]);
+        for (size_t i = 0; i < c.offsets.size(); ++i) {
+            EXPECT_EQ(map->at(c.offsets[i]), c.expected[i]);
+        }
     }
 }
 

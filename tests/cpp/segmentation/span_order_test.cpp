@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
 #include <vector>
 
 namespace quillbramble {
@@ -90,6 +92,38 @@ TEST(RemoveCrossingSpansTest, SurvivorsInCrossingOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(remove_crossing_spans(c.input), c.expected);
+    }
+}
+
+// The removal as plainly stated: each span in crossing order is compared with
+// every survivor before it.
+std::vector<Span> remove_crossing_spans_by_comparison(std::vector<Span> spans) {
+    sort_in_crossing_order(spans);
+    std::vector<Span> survivors;
+    for (const Span& candidate : spans) {
+        bool crosses = false;
+        for (const Span& kept : survivors) crosses = crosses || spans_cross(kept, candidate);
+        if (!crosses) survivors.push_back(candidate);
+    }
+    return survivors;
+}
+
+TEST(RemoveCrossingSpansTest, AgreesWithComparingEverySurvivor) {
+    std::mt19937 rng(3);
+    for (int round = 0; round < 500; ++round) {
+        // Few offsets, so that equal starts, equal ends, touching, empty and
+        // reversed spans all occur.
+        const uint64_t limit = std::uniform_int_distribution<uint64_t>(1, 30)(rng);
+        std::uniform_int_distribution<uint64_t> offset(0, limit);
+        std::uniform_int_distribution<int> code(0, 5);
+        std::vector<Span> spans;
+        const int count = std::uniform_int_distribution<int>(0, 40)(rng);
+        for (int i = 0; i < count; ++i) {
+            spans.push_back(span(offset(rng), offset(rng), Label{static_cast<Label::Code>(code(rng))},
+                                 static_cast<float>(i)));
+        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        EXPECT_EQ(remove_crossing_spans(spans), remove_crossing_spans_by_comparison(spans));
     }
 }
 
