@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/error.hpp"
+#include "core/saturating.hpp"
 
 namespace quillbramble {
 
@@ -14,7 +15,9 @@ BytePos BytePos::from_usize(uint64_t n) {
 
 FeatureSchema FeatureSchema::new_(std::vector<FeatureBlock> blocks) {
     uint64_t width = 0;
-    for (const FeatureBlock& block : blocks) width = std::max(width, block.offset + block.width);
+    for (const FeatureBlock& block : blocks) {
+        width = std::max(width, saturating_add(block.offset, block.width));
+    }
     return FeatureSchema{std::move(blocks), width};
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "core/saturating.hpp"
+
 namespace quillbramble {
 
 FeatureError destination_mismatch(std::string_view message_name) {
@@ -18,7 +20,7 @@ CompositeFeatureKernel::CompositeFeatureKernel(std::vector<AppenderPtr> appender
         // The offset an appender reports is ignored: the kernel places blocks.
         const FeatureBlock reported = appender->block();
         blocks.push_back(FeatureBlock{reported.name, offset, reported.width});
-        offset += reported.width;
+        offset = saturating_add(offset, reported.width);
     }
     schema_ = FeatureSchema::new_(std::move(blocks));
 }

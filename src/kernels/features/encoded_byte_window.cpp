@@ -1,5 +1,6 @@
 #include "kernels/features/encoded_byte_window.hpp"
 
+#include "core/saturating.hpp"
 #include "kernels/composite_kernel.hpp"
 
 namespace quillbramble {
@@ -31,15 +32,19 @@ float encoded_byte(uint8_t byte) {
 
 }  // namespace
 
+uint64_t EncodedByteWindowAppender::width() const {
+    return saturating_add(saturating_add(left_, right_), 1);
+}
+
 FeatureBlock EncodedByteWindowAppender::block() const {
-    return {"encoded_byte_window", 0, left_ + right_ + 1};
+    return {"encoded_byte_window", 0, width()};
 }
 
 Status<FeatureError> EncodedByteWindowAppender::append_into(TextBytes text,
                                                             std::span<const BytePos> positions,
                                                             MatrixViewMut& out,
                                                             std::vector<uint8_t>&) const {
-    if (!destination_matches(out, positions.size(), left_ + right_ + 1)) {
+    if (!destination_matches(out, positions.size(), width())) {
         return std::unexpected(destination_mismatch("encoded-byte-window"));
     }
     const std::span<const uint8_t> bytes = text.bytes();

@@ -19,6 +19,10 @@ public:
                                      std::vector<uint8_t>& scratch) const override;
 
 private:
+    // left + right + 1, saturating: windows too large for any row give a
+    // width that no destination or weight file can match.
+    uint64_t width() const;
+
     uint64_t left_;
     uint64_t right_;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/saturating.hpp"
+
 namespace quillbramble {
 
 void PrefixCounts::write_fractions(size_t begin, size_t end, std::span<float> out) const {
@@ -19,8 +21,7 @@ void PrefixCounts::write_directional_fractions(uint64_t center, uint64_t left, u
     const uint64_t left_begin = std::min(center - std::min(center, left), n);
     const uint64_t left_end = std::min(center, n);
     const uint64_t right_begin = std::min(center + 1, n);
-    // right_begin + right, saturating, clipped to the items.
-    const uint64_t right_end = right >= n - right_begin ? n : right_begin + right;
+    const uint64_t right_end = std::min(saturating_add(right_begin, right), n);
     write_fractions(left_begin, left_end, out.first(classes_));
     write_fractions(right_begin, right_end, out.subspan(classes_, classes_));
 }

@@ -56,7 +56,15 @@ TEST(CompositeKernelTest, PlacesBlocksSideBySideIgnoringReportedOffsets) {
     const std::vector<FeatureBlock> expected = {{"first", 0, 2}, {"second", 2, 3}, {"third", 5, 1}};
     EXPECT_EQ(kernel.schema().blocks, expected);
     EXPECT_EQ(kernel.schema().width, 6u);
-    EXPECT_EQ(CompositeFeatureKernel({}).schema().width, 0u);
+
+    // No appenders: width 0, and rows of no columns are filled at once.
+    const CompositeFeatureKernel empty({});
+    EXPECT_EQ(empty.schema().width, 0u);
+    EXPECT_TRUE(empty.schema().blocks.empty());
+    MatrixViewMut no_columns = MatrixViewMut::dense({}, 2, 0);
+    const std::vector<BytePos> positions = {BytePos{0}, BytePos{1}};
+    std::vector<uint8_t> scratch;
+    EXPECT_TRUE(empty.extract_into(TextBytes::from_utf8("ab"), positions, no_columns, scratch));
 }
 
 TEST(CompositeKernelTest, FillsEachRowBlockByBlock) {

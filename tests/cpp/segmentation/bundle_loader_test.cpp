@@ -156,6 +156,14 @@ TEST(BundleLoaderTest, FailuresInLoadingOrder) {
          "model manifest requires at least one payload file"},
         {"feature_dim", [](BundleSpec& s) { s.features = BurnSentenceFeatureConfig{15, 15, 64, 98, 256}; },
          nothing, "model feature_dim 98 does not match runtime feature_dim 97"},
+        // Without saturation the window width wraps round to 66 columns.
+        {"window too wide for any row", [](BundleSpec&) {},
+         [](const fs::path& d) {
+             BundleSpec wide;
+             wide.features = BurnSentenceFeatureConfig{UINT64_MAX, 0, 64, 66, 256};
+             write_text_file(d / "manifest.json", test_support::manifest_json(wide));
+         },
+         "model feature_dim 66 does not match runtime feature_dim 18446744073709551615"},
         {"no sentence role",
          [](BundleSpec& s) {
              s.files = {{"sentence.mpk", std::nullopt}, {"sentence.mpk", "Sentence_boundary"}};
@@ -269,6 +277,18 @@ TEST(BundleLoaderTest, ScorerFailuresCarryTheirPrefix) {
         ASSERT_FALSE(loaded.has_value());
         EXPECT_TRUE(loaded.error().message.starts_with(
             "burn model artifact error: burn model recorder error: FileNotFound("))
+            << loaded.error().message;
+    }
+    {
+        SCOPED_TRACE("sentence weights for the width a huge window would wrap round to");
+        TempDir dir;
+        BundleSpec spec;
+        spec.features = BurnSentenceFeatureConfig{UINT64_MAX, 0, 64, 0, 256};
+        write_text_file(dir.path() / "manifest.json", test_support::manifest_json(spec));
+        test_support::write_sentence_rule_file(dir.path() / "sentence.mpk", 66, kSentenceRule);
+        const auto loaded = load_model_bundle(dir.path(), 1, true);
+        ASSERT_FALSE(loaded.has_value());
+        EXPECT_TRUE(loaded.error().message.starts_with("burn model artifact error: "))
             << loaded.error().message;
     }
     {

@@ -39,6 +39,10 @@ TEST(LineByteNgramHashAppenderTest, WorkedExampleAndScaling) {
     }
     EXPECT_EQ(magnitudes, std::vector<float>(3, 1.0f / std::sqrt(3.0f)));
 
+    // One bucket: 38 n-grams of 1 to 4 bytes, 23 with bit 63 clear and 15 with it set.
+    EXPECT_EQ(row_of(LineByteNgramHashAppender(1, 1, 4), "Hello world"),
+              std::vector<float>{8.0f * (1.0f / std::sqrt(38.0f))});
+
     const std::vector<float> zeros(16, 0.0f);
     EXPECT_EQ(row_of(LineByteNgramHashAppender(16, 3, 5), "ab"), zeros);
     EXPECT_EQ(row_of(LineByteNgramHashAppender(16, 3, 5), " \t\xE3\x80\x80 "), zeros);
