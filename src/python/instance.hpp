@@ -44,7 +44,7 @@ void destroy_instance(PyObject* self) noexcept {
     Py_DECREF(type);
 }
 
-// Creates a heap type from its spec; the spec's name must carry a module
+// Creates a heap type from its PyType_Spec, whose name must carry a module
 // part ("builtins.Segmenter") for the type to report its module.
 inline PyRef create_type(PyType_Spec& spec) { return PyRef::steal(PyType_FromSpec(&spec)); }
 

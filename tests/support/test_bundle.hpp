@@ -237,8 +237,9 @@ inline std::optional<std::filesystem::path> payload_path(const BundleSpec& spec,
 
 // Writes the manifest of `spec` and the weight files under the paths of the
 // first "sentence_boundary" and "semantic_structure" entries (extension made
-// "mpk"; none for a path leading out of the bundle), sized for the kernels that the spec's settings build. Structure
-// rules are written only when the spec has a structure section, one per label.
+// "mpk"; none for a path leading out of the bundle), sized for the kernels that
+// the settings of `spec` build. Structure rules are written only when `spec`
+// has a structure section, one per label.
 inline void write_bundle(const std::filesystem::path& dir, const BundleSpec& spec,
                          const ScoreRule& sentence, const std::vector<ScoreRule>& structure = {}) {
     write_text_file(dir / kManifestFileName, manifest_json(spec));

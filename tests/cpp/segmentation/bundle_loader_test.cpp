@@ -100,7 +100,7 @@ TEST(BundleLoaderTest, LoadsTheStructureRuntime) {
     for (size_t j = 0; j < 3; ++j) EXPECT_FLOAT_EQ(out[j], constant_rules(3)[j].probability(0.0f));
 }
 
-// One failing bundle: the spec to write, what to change on disk after it, and
+// One failing bundle: the BundleSpec to write, what to change on disk after it, and
 // the message with "{dir}" standing for the bundle directory.
 struct LoadFailure {
     std::string what;
