@@ -35,13 +35,8 @@ std::vector<SpanTuple> to_span_tuples(PyObject* value) {
     if (PyUnicode_Check(value) || !is_sequence(value)) {
         refuse_type(value, kParameter, "a sequence of span tuples");
     }
+    // No capacity is taken from __len__: a sequence may claim any length.
     std::vector<SpanTuple> tuples;
-    const Py_ssize_t size = PySequence_Size(value);
-    if (size < 0) {
-        PyErr_Clear();  // only a capacity hint
-    } else {
-        tuples.reserve(static_cast<size_t>(size));
-    }
     PyObject* iterator = PyObject_GetIter(value);
     if (iterator == nullptr) fail_conversion(kParameter);
     const PyRef owned_iterator = PyRef::steal(iterator);

@@ -1,6 +1,7 @@
 """render and render_bytes: span tuples, offsets, labels and their errors."""
 
 import collections.abc
+import sys
 
 import pytest
 
@@ -65,12 +66,21 @@ class SpanList(collections.abc.Sequence):
         return len(self.items)
 
 
+class BoastfulSpanList(SpanList):
+    """Iterates its items but claims far more than memory could hold."""
+
+    def __len__(self):
+        return sys.maxsize
+
+
 class Tuple(tuple):
     pass
 
 
 def test_sequence_and_tuple_forms():
     assert render("ab", SpanList([("sentence", 0, 1, None)])) == "<|sentence|>a</|sentence|>b"
+    assert render("ab", BoastfulSpanList([("sentence", 0, 1, None)])) == (
+        "<|sentence|>a</|sentence|>b")
     assert render("ab", [Tuple(("sentence", 0, 1, None))]) == "<|sentence|>a</|sentence|>b"
 
 
