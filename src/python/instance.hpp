@@ -44,6 +44,11 @@ void destroy_instance(PyObject* self) noexcept {
     Py_DECREF(type);
 }
 
+// The flags of both classes: no subclassing (no Py_TPFLAGS_BASETYPE), and
+// attributes of the class itself fixed as for a built-in type, so that no
+// one can swap __new__ and make an instance that skipped the constructor.
+constexpr unsigned int kClassFlags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE;
+
 // Creates a heap type from its PyType_Spec, whose name must carry a module
 // part ("builtins.Segmenter") for the type to report its module.
 inline PyRef create_type(PyType_Spec& spec) { return PyRef::steal(PyType_FromSpec(&spec)); }

@@ -239,7 +239,7 @@ PyType_Spec segmenter_spec = {
     "builtins.Segmenter",
     static_cast<int>(sizeof(Instance<PySegmenter>)),
     0,
-    Py_TPFLAGS_DEFAULT,
+    kClassFlags,
     segmenter_slots,
 };
 

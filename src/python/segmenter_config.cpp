@@ -111,7 +111,7 @@ PyType_Spec config_spec = {
     "builtins.SegmenterConfig",
     static_cast<int>(sizeof(Instance<PySegmenterConfig>)),
     0,
-    Py_TPFLAGS_DEFAULT,
+    kClassFlags,
     config_slots,
 };
 

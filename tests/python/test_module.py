@@ -58,6 +58,9 @@ def test_classes(cls):
     assert cls.__bases__ == (object,)
     with pytest.raises(TypeError):
         type("Derived", (cls,), {})
+    # Fixed like a built-in class: no way to slip past the constructor.
+    with pytest.raises(TypeError):
+        cls.__new__ = lambda *args: object.__new__(cls)
 
 
 def test_config_has_no_dict_or_weakrefs():
