@@ -181,6 +181,9 @@ PyObject* segmenter_benchmark(PyObject* self, PyObject* args, PyObject* kwargs) 
                 if (!annotation) model_error(annotation.error());
                 span_count = annotation->spans.size();
                 tagged_bytes = annotation->tagged.size();
+                // Any count is accepted, so a long benchmark must stay
+                // interruptible: pending signal handlers run between runs.
+                check(PyErr_CheckSignals());
             }
             const auto elapsed = std::chrono::steady_clock::now() - start;
             return figures_dict(benchmark_figures(

@@ -1,5 +1,8 @@
 """Segmenter.benchmark: keys, counts, rates and argument errors."""
 
+import signal
+import sys
+
 import pytest
 
 from quillbramble._native import Segmenter
@@ -32,6 +35,35 @@ def test_iteration_errors(segmenter, iterations, error):
     assert type(raised.value) is error
     if error is TypeError:
         assert "argument 'iterations'" in str(raised.value)
+
+
+class Interrupted(Exception):
+    pass
+
+
+def test_long_benchmark_can_be_interrupted(segmenter):
+    events = []
+
+    def interrupt(signum, frame):
+        events.append("signal")
+        raise Interrupted
+
+    def profile(frame, event, arg):
+        if event.startswith("c_") and getattr(arg, "__name__", "") == "benchmark":
+            events.append(event)
+
+    previous = signal.signal(signal.SIGALRM, interrupt)
+    sys.setprofile(profile)
+    signal.setitimer(signal.ITIMER_REAL, 0.05)
+    try:
+        with pytest.raises(Interrupted):
+            segmenter.benchmark("x", 10**6)
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        sys.setprofile(None)
+        signal.signal(signal.SIGALRM, previous)
+    # The handler ran inside the call and ended it, not after it returned.
+    assert events == ["c_call", "signal", "c_exception"]
 
 
 def test_text_is_converted_before_iterations(segmenter):
