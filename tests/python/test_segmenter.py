@@ -1,5 +1,6 @@
 """Segmenter: loading, span dictionaries, tagged text and thread binding."""
 
+import gc
 import pathlib
 import struct
 import sys
@@ -190,6 +191,9 @@ def test_segmenter_is_bound_to_its_thread(every_char_bundle):
 
 
 def test_freed_on_another_thread_reports_unraisable(every_char_bundle, monkeypatch):
+    # Segmenters of earlier tests caught in reference cycles would otherwise
+    # be collected, and reported, whenever a collection runs on the thread.
+    gc.collect()
     reports = []
     monkeypatch.setattr(sys, "unraisablehook", reports.append)
     holder = [Segmenter.from_model_dir(every_char_bundle)]
