@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,49 @@ TEST(SegmenterSpansTest, FeatureFailureEndsTheCallOnlyWhenThePassRuns) {
     // No line candidate: the structure kernel never runs.
     expect_spans(spans_of(segmenter, ""), {});
     expect_spans(spans_of(segmenter, " \r\n\t"), {});
+}
+
+// Narrowing a kernel's byte window after loading feeds its scorer rows of
+// another width, which the scorer refuses: a scorer that fails whenever it is
+// called shows which passes call theirs.
+TEST(SegmenterSpansTest, ScorersRunOnlyOverRowsAndTheFirstFailureEndsTheCall) {
+    const std::string sentence_error =
+        "model prediction error: feature matrix has 96 columns, expected 97";
+    const std::string structure_error =
+        "model prediction error: feature matrix has 94 columns, expected 95";
+    struct Case {
+        const char* name;
+        bool structure;
+        bool include_sentences;
+        std::string text;
+        std::optional<std::string> error;
+    };
+    const Case cases[] = {
+        {"empty: nothing to score", true, true, "", std::nullopt},
+        {"blank: no line, but every character is scored", true, true, " \r\n\t", sentence_error},
+        {"the structure pass fails first", true, true, "cat.", structure_error},
+        {"sentences only", false, true, "cat.", sentence_error},
+        {"both passes off: no scorer", false, false, "cat.", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bundle bundle{.sentence = kNonLettersClose, .include_sentences = c.include_sentences};
+        if (c.structure) {
+            bundle.structure = structure_of({kParagraph});
+            bundle.structure_rules = {kLinesFromC};
+        }
+        BurnSentenceSegmenter segmenter = load(bundle);
+        segmenter.sentence_features.encoded_left -= 1;
+        if (segmenter.structure) segmenter.structure->features.encoded_left -= 1;
+        const auto spans = segmenter.spans(c.text);
+        if (c.error) {
+            ASSERT_FALSE(spans);
+            EXPECT_EQ(spans.error().message, *c.error);
+        } else {
+            ASSERT_TRUE(spans) << spans.error().message;
+            EXPECT_TRUE(spans->empty());
+        }
+    }
 }
 
 }  // namespace
