@@ -38,6 +38,7 @@ const ScoreRule kLinesFromC{.column = kStructureByteColumn, .scale = 1.0f, .offs
 constexpr Label kParagraph{Label::Paragraph};
 constexpr Label kMetadata{Label::Metadata};
 constexpr Label kSection{Label::Section};
+constexpr Label kDialogue{Label::Dialogue};
 constexpr Label kSentence{Label::Sentence};
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -145,15 +146,18 @@ TEST(StructurePassTest, NaNLinesPassAndLoseTheMaximumToNumbers) {
 
 TEST(StructurePassTest, LabelsInOrderWithThresholdsByExactName) {
     const ScoreRule seventy{.offset = logit(0.7f)};
+    const ScoreRule half{};                    // exactly 0.5
+    const ScoreRule below_half{.offset = -1e-3f};
     const BurnSentenceSegmenter segmenter = load(
-        Bundle{.structure = structure_of({kSection, kParagraph, kMetadata, kSection},
+        Bundle{.structure = structure_of({kSection, kParagraph, kMetadata, kSection, kDialogue},
                                          {{"paragraph", 0.9f}, {"METADATA", 0.99f},
                                           {"section", 0.6f}}),
-               .structure_rules = {seventy, seventy, seventy, kLinesFromC},
+               .structure_rules = {seventy, seventy, half, kLinesFromC, below_half},
                .include_sentences = false});
-    // Paragraph fails its threshold; metadata has no entry of its exact name
-    // and uses 0.5; both section columns pass, the earlier one first.
-    expect_spans(spans_of(segmenter, "cat"), {{0, 3, 0.7f, kMetadata},
+    // Paragraph fails its threshold; metadata has no entry of its exact name,
+    // so it and dialogue use 0.5, which 0.5 passes and anything below fails;
+    // both section columns pass, the earlier one first.
+    expect_spans(spans_of(segmenter, "cat"), {{0, 3, 0.5f, kMetadata},
                                               {0, 3, 0.7f, kSection},
                                               {0, 3, sigmoid(0.5f), kSection}});
 }
