@@ -7,10 +7,7 @@
 // block alone.
 //
 // Usage: feature_kernel_bench (Release build, -DQB_BUILD_BENCH=ON).
-#include <sys/resource.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -20,9 +17,11 @@
 #include "kernels/composite_kernel.hpp"
 #include "kernels/features/boundary_shape.hpp"
 #include "segmentation/kernel_builders.hpp"
-#include "prose_text.hpp"
+#include "bench_support.hpp"
 
 namespace qb = quillbramble;
+using qb::bench::best_seconds;
+using qb::bench::peak_rss_mib;
 using qb::bench::prose;
 
 namespace {
@@ -50,34 +49,23 @@ std::vector<qb::BytePos> character_starts(const std::string& text) {
 }
 
 // The best wall time of three extractions.
-double best_seconds(const qb::CompositeFeatureKernel& kernel, const std::string& text,
-                    const std::vector<qb::BytePos>& positions) {
+double extraction_seconds(const qb::CompositeFeatureKernel& kernel, const std::string& text,
+                          const std::vector<qb::BytePos>& positions) {
     const uint64_t width = kernel.schema().width;
     std::vector<float> storage(positions.size() * width);
     qb::MatrixViewMut out = qb::MatrixViewMut::dense(storage, positions.size(), width);
     std::vector<uint8_t> scratch;
-    double best = 1e300;
-    for (int run = 0; run < 3; ++run) {
-        const auto start = std::chrono::steady_clock::now();
+    return best_seconds(3, [&] {
         if (!kernel.extract_into(qb::TextBytes::from_utf8(text), positions, out, scratch)) {
             std::fprintf(stderr, "extraction failed\n");
             std::exit(1);
         }
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                                            start).count());
-    }
-    return best;
+    });
 }
 
 void report(std::string_view what, double seconds, size_t rows, size_t bytes) {
     std::printf("  %-34.*s %8.3f s %12.0f rows/s %8.1f MB/s\n", static_cast<int>(what.size()),
                 what.data(), seconds, double(rows) / seconds, double(bytes) / seconds / 1e6);
-}
-
-double peak_rss_mib() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
 }
 
 }  // namespace
@@ -101,10 +89,10 @@ int main() {
     for (const auto& t : texts) {
         const std::vector<qb::BytePos> positions = character_starts(t.text);
         std::printf("%s: %zu bytes, %zu rows\n", t.label, t.text.size(), positions.size());
-        report("whole kernel", best_seconds(kernel, t.text, positions), positions.size(),
+        report("whole kernel", extraction_seconds(kernel, t.text, positions), positions.size(),
                t.text.size());
         report("boundary_shape block alone",
-               best_seconds(boundary_shape_alone, t.text, positions), positions.size(),
+               extraction_seconds(boundary_shape_alone, t.text, positions), positions.size(),
                t.text.size());
     }
     std::printf("peak RSS: %.0f MiB\n", peak_rss_mib());

@@ -5,18 +5,19 @@
 //
 // Usage: scorer_bench. OPENBLAS_NUM_THREADS limits OpenBLAS's worker threads.
 #include <cblas.h>
-#include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <random>
 #include <thread>
 #include <vector>
 
 #include "backend/mlp_scorers.hpp"
+#include "bench_support.hpp"
 
 namespace qb = quillbramble;
+using qb::bench::best_seconds;
+using qb::bench::peak_rss_mib;
 
 namespace {
 
@@ -35,33 +36,12 @@ qb::DenseLayer random_layer(uint64_t d_in, uint64_t d_out, std::mt19937& rng) {
                           random_values(d_out, rng, -0.1f, 0.1f)};
 }
 
-// The best wall time of `run` over at least `min_runs` runs and at least
-// `min_seconds` in all.
-template <class Run>
-double best_seconds(Run&& run, int min_runs, double min_seconds) {
-    double best = 1e300, total = 0.0;
-    for (int i = 0; i < min_runs || total < min_seconds; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        best = std::min(best, s);
-        total += s;
-    }
-    return best;
-}
-
 double sgemm_peak_gflops(std::mt19937& rng) {
     const uint64_t n = 2048;
     const qb::DenseTensor a = qb::DenseTensor::from_values(n, n, random_values(n * n, rng, -1.0f, 1.0f));
     const qb::DenseTensor b = qb::DenseTensor::from_values(n, n, random_values(n * n, rng, -1.0f, 1.0f));
-    const double s = best_seconds([&] { (void)qb::matmul(a, b); }, 5, 2.0);
+    const double s = best_seconds(5, [&] { (void)qb::matmul(a, b); }, 2.0);
     return 2.0 * double(n) * double(n) * double(n) / s / 1e9;
-}
-
-double peak_rss_mib() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
 }
 
 }  // namespace
@@ -84,10 +64,7 @@ int main() {
         const qb::MatrixView matrix{features, rows, kInputDim, kInputDim, 0};
         std::vector<float> scores(rows);
         const double s = best_seconds(
-            [&] {
-                if (!qb::score_rows_into(network, matrix, scores)) std::abort();
-            },
-            3, 1.0);
+            3, [&] { if (!qb::score_rows_into(network, matrix, scores)) std::abort(); }, 1.0);
         const double gflops = flops_per_row * double(rows) / s / 1e9;
         std::printf("%10llu %12.4f %14.0f %10.1f %9.1f%% %14.0f\n",
                     static_cast<unsigned long long>(rows), s, double(rows) / s, gflops,

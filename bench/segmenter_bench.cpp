@@ -19,12 +19,10 @@
 //
 // Usage: segmenter_bench (Release build, -DQB_BUILD_BENCH=ON).
 #include <cblas.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -33,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "prose_text.hpp"
+#include "bench_support.hpp"
 #include "segmentation/bundle_loader.hpp"
 #include "segmentation/kernel_builders.hpp"
 #include "segmentation/line_candidates.hpp"
@@ -42,6 +40,8 @@
 #include "support/test_bundle.hpp"
 
 namespace qb = quillbramble;
+using qb::bench::best_seconds;
+using qb::bench::peak_rss_mib;
 namespace ts = quillbramble::test_support;
 
 namespace {
@@ -51,12 +51,6 @@ constexpr double kLineRate = 0.3;
 const std::vector<qb::Label> kLabels = {{qb::Label::Paragraph}, {qb::Label::Metadata},
                                         {qb::Label::Section}, {qb::Label::ListItem},
                                         {qb::Label::Dialogue}};
-
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 [[noreturn]] void fail(const std::string& message) {
     std::fprintf(stderr, "segmenter_bench: %s\n", message.c_str());
@@ -183,26 +177,8 @@ void calibrate(RandomScorers& w, const std::filesystem::path& dir, std::string_v
     write_random_bundle(dir, w);
 }
 
-double peak_rss_mib() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
 void print_part(const char* what, double seconds, double total) {
     std::printf("    %-20s %8.3f s  %5.1f %%\n", what, seconds, 100.0 * seconds / total);
-}
-
-// The best wall time of `runs` calls of `run`.
-template <class Run>
-double best_seconds(int runs, Run&& run) {
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        run();
-        best = std::min(best, seconds_since(start));
-    }
-    return best;
 }
 
 // Runs in the child process: annotate of the whole text, then each part on

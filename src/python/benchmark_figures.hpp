@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/saturating.hpp"
+
 namespace quillbramble::python {
 
 struct BenchmarkFigures {
@@ -23,13 +25,6 @@ struct BenchmarkFigures {
     uint64_t span_count = 0;
     uint64_t tagged_bytes = 0;
 };
-
-// a × b, or the largest 64-bit value when the product does not fit.
-inline uint64_t saturating_mul(uint64_t a, uint64_t b) {
-    uint64_t product = 0;
-    return __builtin_mul_overflow(a, b, &product) ? std::numeric_limits<uint64_t>::max()
-                                                  : product;
-}
 
 // `iterations` runs over a text of `input_bytes` bytes and `input_chars`
 // characters took `elapsed`; the last run gave `span_count` spans and

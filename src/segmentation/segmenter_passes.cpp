@@ -8,10 +8,10 @@
 // cut cover only the white space next to it.
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <string>
 
 #include "core/data.hpp"
+#include "core/saturating.hpp"
 #include "core/text.hpp"
 #include "kernels/composite_kernel.hpp"
 #include "segmentation/kernel_builders.hpp"
@@ -35,11 +35,6 @@ float higher_score(float a, float b) {
     if (std::isnan(a)) return b;
     if (std::isnan(b)) return a;
     return std::max(a, b);
-}
-
-uint64_t saturating_add(uint64_t a, uint64_t b) {
-    return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max()
-                                                        : a + b;
 }
 
 // The zeroed rows x width feature storage of one pass, filled by `kernel`.

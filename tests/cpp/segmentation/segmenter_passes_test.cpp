@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ const ScoreRule kLinesFromC{.column = kStructureByteColumn, .scale = 1.0f, .offs
 constexpr Label kParagraph{Label::Paragraph};
 constexpr Label kMetadata{Label::Metadata};
 constexpr Label kSection{Label::Section};
+constexpr Label kDialogue{Label::Dialogue};
 constexpr Label kSentence{Label::Sentence};
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -144,15 +146,18 @@ TEST(StructurePassTest, NaNLinesPassAndLoseTheMaximumToNumbers) {
 
 TEST(StructurePassTest, LabelsInOrderWithThresholdsByExactName) {
     const ScoreRule seventy{.offset = logit(0.7f)};
+    const ScoreRule half{};                    // exactly 0.5
+    const ScoreRule below_half{.offset = -1e-3f};
     const BurnSentenceSegmenter segmenter = load(
-        Bundle{.structure = structure_of({kSection, kParagraph, kMetadata, kSection},
+        Bundle{.structure = structure_of({kSection, kParagraph, kMetadata, kSection, kDialogue},
                                          {{"paragraph", 0.9f}, {"METADATA", 0.99f},
                                           {"section", 0.6f}}),
-               .structure_rules = {seventy, seventy, seventy, kLinesFromC},
+               .structure_rules = {seventy, seventy, half, kLinesFromC, below_half},
                .include_sentences = false});
-    // Paragraph fails its threshold; metadata has no entry of its exact name
-    // and uses 0.5; both section columns pass, the earlier one first.
-    expect_spans(spans_of(segmenter, "cat"), {{0, 3, 0.7f, kMetadata},
+    // Paragraph fails its threshold; metadata has no entry of its exact name,
+    // so it and dialogue use 0.5, which 0.5 passes and anything below fails;
+    // both section columns pass, the earlier one first.
+    expect_spans(spans_of(segmenter, "cat"), {{0, 3, 0.5f, kMetadata},
                                               {0, 3, 0.7f, kSection},
                                               {0, 3, sigmoid(0.5f), kSection}});
 }
@@ -242,6 +247,49 @@ TEST(SegmenterSpansTest, FeatureFailureEndsTheCallOnlyWhenThePassRuns) {
     // No line candidate: the structure kernel never runs.
     expect_spans(spans_of(segmenter, ""), {});
     expect_spans(spans_of(segmenter, " \r\n\t"), {});
+}
+
+// Narrowing a kernel's byte window after loading feeds its scorer rows of
+// another width, which the scorer refuses: a scorer that fails whenever it is
+// called shows which passes call theirs.
+TEST(SegmenterSpansTest, ScorersRunOnlyOverRowsAndTheFirstFailureEndsTheCall) {
+    const std::string sentence_error =
+        "model prediction error: feature matrix has 96 columns, expected 97";
+    const std::string structure_error =
+        "model prediction error: feature matrix has 94 columns, expected 95";
+    struct Case {
+        const char* name;
+        bool structure;
+        bool include_sentences;
+        std::string text;
+        std::optional<std::string> error;
+    };
+    const Case cases[] = {
+        {"empty: nothing to score", true, true, "", std::nullopt},
+        {"blank: no line, but every character is scored", true, true, " \r\n\t", sentence_error},
+        {"the structure pass fails first", true, true, "cat.", structure_error},
+        {"sentences only", false, true, "cat.", sentence_error},
+        {"both passes off: no scorer", false, false, "cat.", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bundle bundle{.sentence = kNonLettersClose, .include_sentences = c.include_sentences};
+        if (c.structure) {
+            bundle.structure = structure_of({kParagraph});
+            bundle.structure_rules = {kLinesFromC};
+        }
+        BurnSentenceSegmenter segmenter = load(bundle);
+        segmenter.sentence_features.encoded_left -= 1;
+        if (segmenter.structure) segmenter.structure->features.encoded_left -= 1;
+        const auto spans = segmenter.spans(c.text);
+        if (c.error) {
+            ASSERT_FALSE(spans);
+            EXPECT_EQ(spans.error().message, *c.error);
+        } else {
+            ASSERT_TRUE(spans) << spans.error().message;
+            EXPECT_TRUE(spans->empty());
+        }
+    }
 }
 
 }  // namespace

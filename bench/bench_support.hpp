@@ -1,7 +1,12 @@
-// Generated prose for the benchmarks: the same text for the same size.
+// What the benchmarks share: generated prose (the same text for the same
+// size), best-of-n timing and the peak resident memory.
 #pragma once
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstddef>
 #include <iterator>
 #include <random>
@@ -56,6 +61,29 @@ inline std::string prose(size_t bytes, bool line_breaks) {
         }
     }
     return text;
+}
+
+// The best wall time of `run` over at least `min_runs` runs and at least
+// `min_seconds` in all.
+template <class Run>
+double best_seconds(int min_runs, Run&& run, double min_seconds = 0.0) {
+    double best = 1e300, total = 0.0;
+    for (int i = 0; i < min_runs || total < min_seconds; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        const double s =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        best = std::min(best, s);
+        total += s;
+    }
+    return best;
+}
+
+// The peak resident memory of this process so far.
+inline double peak_rss_mib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
 }
 
 }  // namespace quillbramble::bench
