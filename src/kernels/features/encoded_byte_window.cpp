@@ -1,5 +1,8 @@
 #include "kernels/features/encoded_byte_window.hpp"
 
+#include <algorithm>
+#include <array>
+
 #include "core/saturating.hpp"
 #include "kernels/composite_kernel.hpp"
 
@@ -9,7 +12,7 @@ namespace {
 // An index outside the text codes like a space.
 constexpr float kOutsideText = -3.0f;
 
-float encoded_byte(uint8_t byte) {
+constexpr float encoded_byte(uint8_t byte) {
     if (byte >= '0' && byte <= '9') return 0.0f;
     if (byte >= 'A' && byte <= 'Z') return static_cast<float>(byte - 'A' + 1);
     if (byte >= 'a' && byte <= 'z') return static_cast<float>(byte - 'a' + 1);
@@ -29,6 +32,14 @@ float encoded_byte(uint8_t byte) {
                              (byte >= 0x5B && byte <= 0x60) || (byte >= 0x7B && byte <= 0x7E);
     return punctuation ? -4.0f : -5.0f;
 }
+
+// The code of every byte value, so a row is table lookups: the sentence pass
+// asks for a row at every character.
+constexpr std::array<float, 256> kEncodedBytes = [] {
+    std::array<float, 256> table{};
+    for (size_t b = 0; b < table.size(); ++b) table[b] = encoded_byte(static_cast<uint8_t>(b));
+    return table;
+}();
 
 }  // namespace
 
@@ -51,14 +62,17 @@ Status<FeatureError> EncodedByteWindowAppender::append_into(TextBytes text,
     for (size_t r = 0; r < positions.size(); ++r) {
         const uint64_t p = positions[r].value;
         const std::span<float> row = out.row_mut(r);
-        // Column c codes the byte at p + c - left; kept unsigned by testing
-        // the two sides of p apart.
-        for (uint64_t c = 0; c < row.size(); ++c) {
-            const bool before_text = c < left_ && left_ - c > p;
-            const uint64_t index = p + c - left_;
-            row[c] = !before_text && index < bytes.size() ? encoded_byte(bytes[index])
-                                                          : kOutsideText;
+        // Column c codes the byte at p + c - left; columns [inside_begin,
+        // inside_end) are the ones whose byte lies inside the text.
+        const uint64_t inside_begin = std::min<uint64_t>(left_ > p ? left_ - p : 0, row.size());
+        const uint64_t text_end = saturating_add(bytes.size(), left_);
+        const uint64_t inside_end =
+            std::clamp<uint64_t>(text_end > p ? text_end - p : 0, inside_begin, row.size());
+        std::fill(row.begin(), row.begin() + inside_begin, kOutsideText);
+        for (uint64_t c = inside_begin; c < inside_end; ++c) {
+            row[c] = kEncodedBytes[bytes[p + c - left_]];
         }
+        std::fill(row.begin() + inside_end, row.end(), kOutsideText);
     }
     return {};
 }

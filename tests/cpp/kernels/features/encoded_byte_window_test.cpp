@@ -48,6 +48,7 @@ TEST(EncodedByteWindowAppenderTest, WindowAroundThePosition) {
         {3, 0, "ab", 1, {-3, -3, 1, 2}},
         {1, 1, "ab", 2, {2, -3, -3}},   // at the end
         {1, 1, "ab", 4, {-3, -3, -3}},  // past it
+        {3, 1, "ab", 3, {1, 2, -3, -3, -3}},  // past it, the left window reaching in
         {0, 2, "", 0, {-3, -3, -3}},
     };
     for (const Case& c : cases) {
