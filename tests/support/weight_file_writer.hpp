@@ -163,37 +163,50 @@ inline void write_dense_layer(MsgpackWriter& w, const DenseLayerWeights& layer, 
     }
 }
 
-inline std::vector<uint8_t> sentence_scorer_weight_file(const DenseLayerWeights& input,
-                                                        const DenseLayerWeights& output,
-                                                        const MetadataTexts& metadata = {}) {
+// One entry of a scorer's item: a dense layer, or an activation (nullptr),
+// which the file stores as an empty map.
+struct ItemEntry {
+    const char* name;
+    const DenseLayerWeights* layer;
+};
+
+// The envelope of a scorer's weight file: metadata, the item's entries in
+// order, and the nil "_b".
+inline std::vector<uint8_t> scorer_weight_file(std::span<const ItemEntry> entries,
+                                               const MetadataTexts& metadata) {
     MsgpackWriter w;
     uint64_t serial = 1;
     w.map(3).str("metadata");
     write_metadata(w, metadata);
-    w.str("item").map(3).str("input");
-    write_dense_layer(w, input, serial);
-    w.str("hidden_activation").map(0).str("output");
-    write_dense_layer(w, output, serial);
+    w.str("item").map(entries.size());
+    for (const ItemEntry& entry : entries) {
+        w.str(entry.name);
+        if (entry.layer != nullptr) {
+            write_dense_layer(w, *entry.layer, serial);
+        } else {
+            w.map(0);
+        }
+    }
     w.str("_b").nil();
     return w.take();
+}
+
+inline std::vector<uint8_t> sentence_scorer_weight_file(const DenseLayerWeights& input,
+                                                        const DenseLayerWeights& output,
+                                                        const MetadataTexts& metadata = {}) {
+    const ItemEntry entries[] = {{"input", &input}, {"hidden_activation", nullptr},
+                                 {"output", &output}};
+    return scorer_weight_file(entries, metadata);
 }
 
 inline std::vector<uint8_t> structure_scorer_weight_file(const DenseLayerWeights& input,
                                                          const DenseLayerWeights& hidden2,
                                                          const DenseLayerWeights& output,
                                                          const MetadataTexts& metadata = {}) {
-    MsgpackWriter w;
-    uint64_t serial = 1;
-    w.map(3).str("metadata");
-    write_metadata(w, metadata);
-    w.str("item").map(5).str("input");
-    write_dense_layer(w, input, serial);
-    w.str("activation1").map(0).str("hidden2");
-    write_dense_layer(w, hidden2, serial);
-    w.str("activation2").map(0).str("output");
-    write_dense_layer(w, output, serial);
-    w.str("_b").nil();
-    return w.take();
+    const ItemEntry entries[] = {{"input", &input},     {"activation1", nullptr},
+                                 {"hidden2", &hidden2}, {"activation2", nullptr},
+                                 {"output", &output}};
+    return scorer_weight_file(entries, metadata);
 }
 
 inline void write_bytes_file(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
