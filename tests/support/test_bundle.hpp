@@ -12,8 +12,6 @@
 // offset_j), so a scale of 0 gives a constant probability.
 #pragma once
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -31,31 +29,10 @@
 #include "segmentation/bundle_loader.hpp"
 #include "segmentation/kernel_builders.hpp"
 #include "segmentation/manifest.hpp"
+#include "support/temp_dir.hpp"
 #include "support/weight_file_writer.hpp"
 
 namespace quillbramble::test_support {
-
-// A fresh directory, removed with its contents when this object goes.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qb-bundle-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    // It owns the directory on disk: a copy would remove it twice.
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // The structure section of a manifest; unset optionals leave their key out.
 struct StructureSpec {

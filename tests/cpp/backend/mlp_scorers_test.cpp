@@ -1,12 +1,12 @@
 #include "backend/mlp_scorers.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.hpp"
 #include "support/weight_file_writer.hpp"
 
 namespace quillbramble {
@@ -30,14 +30,6 @@ DenseLayer as_layer(const DenseLayerWeights& w) {
 
 class ScorerLoading : public testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("qb_scorers_" + std::to_string(getpid()) + "_" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     fs::path write_sentence(const DenseLayerWeights& input, const DenseLayerWeights& output) {
         test_support::write_sentence_scorer_file(dir_ / "sentence.mpk", input, output);
         return dir_ / "sentence.bin";
@@ -48,7 +40,8 @@ protected:
         return dir_ / "structure.bin";
     }
 
-    fs::path dir_;
+    test_support::TempDir temp_;
+    const fs::path dir_ = temp_.path();
 };
 
 TEST_F(ScorerLoading, ZeroSizeFailsBeforeAnyFileAccess) {

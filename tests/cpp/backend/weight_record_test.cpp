@@ -4,11 +4,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "backend/quoted_form.hpp"
+#include "support/temp_dir.hpp"
 #include "support/weight_file_writer.hpp"
 
 namespace quillbramble {
@@ -49,13 +49,6 @@ TEST(WithMpkExtensionTest, ReplacesTheLastExtension) {
 
 class WeightRecordLoadTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("qb-weight-record-" + std::to_string(rd()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     fs::path write(const std::string& name, std::span<const uint8_t> bytes) {
         test_support::write_bytes_file(dir_ / name, bytes);
         return dir_ / name;
@@ -100,7 +93,8 @@ protected:
         EXPECT_EQ(loaded.error().message, text);
     }
 
-    fs::path dir_;
+    test_support::TempDir temp_;
+    const fs::path dir_ = temp_.path();
 };
 
 std::vector<float> values_of(const FloatTensor& t) { return {t.values().begin(), t.values().end()}; }
