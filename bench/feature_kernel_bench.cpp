@@ -17,6 +17,7 @@
 #include "kernels/composite_kernel.hpp"
 #include "kernels/features/boundary_shape.hpp"
 #include "segmentation/kernel_builders.hpp"
+#include "segmentation/line_candidates.hpp"
 #include "bench_support.hpp"
 
 namespace qb = quillbramble;
@@ -35,17 +36,6 @@ std::string spaces_and_line_breaks() {
     std::string text;
     while (text.size() < kTextBytes) text += kPieces[piece(rng)];
     return text;
-}
-
-// The first byte of every character, as the sentence pass asks.
-std::vector<qb::BytePos> character_starts(const std::string& text) {
-    std::vector<qb::BytePos> positions;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            positions.push_back(qb::BytePos::from_usize(i));
-        }
-    }
-    return positions;
 }
 
 // The best wall time of three extractions.
@@ -87,7 +77,7 @@ int main() {
     std::printf("sentence kernel, %llu columns, one row per character\n",
                 static_cast<unsigned long long>(kernel.schema().width));
     for (const auto& t : texts) {
-        const std::vector<qb::BytePos> positions = character_starts(t.text);
+        const std::vector<qb::BytePos> positions = qb::character_starts(t.text).positions;
         std::printf("%s: %zu bytes, %zu rows\n", t.label, t.text.size(), positions.size());
         report("whole kernel", extraction_seconds(kernel, t.text, positions), positions.size(),
                t.text.size());

@@ -104,17 +104,6 @@ qb::BurnSentenceSegmenter load(const std::filesystem::path& dir, bool include_se
     return std::move(*loaded);
 }
 
-// The start of every character.
-qb::CandidateBuffer character_starts(std::string_view text) {
-    qb::CandidateBuffer starts;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            starts.push(qb::BytePos::from_usize(i));
-        }
-    }
-    return starts;
-}
-
 std::vector<float> features(const qb::CompositeFeatureKernel& kernel, std::string_view text,
                             const qb::CandidateBuffer& rows) {
     const uint64_t width = kernel.schema().width;
@@ -151,7 +140,7 @@ void calibrate(RandomScorers& w, const std::filesystem::path& dir, std::string_v
     const qb::BurnSentenceSegmenter segmenter = load(dir, true);
 
     const qb::CompositeFeatureKernel sentence_kernel = qb::burn_sentence_kernel({});
-    const qb::CandidateBuffer chars = character_starts(sample);
+    const qb::CandidateBuffer chars = qb::character_starts(sample);
     const std::vector<float> sentence_rows = features(sentence_kernel, sample, chars);
     std::vector<float> p(chars.positions.size());
     if (!segmenter.sentence_model.predict_into(
@@ -208,7 +197,7 @@ void run_case(const std::filesystem::path& bundle, size_t bytes, bool line_break
                 total, double(text.size()) / total / 1e6, rss_peak, rss_before);
 
     const qb::CompositeFeatureKernel kernel = qb::burn_sentence_kernel(segmenter.sentence_features);
-    const qb::CandidateBuffer chars = character_starts(text);
+    const qb::CandidateBuffer chars = qb::character_starts(text);
     std::vector<float> rows;
     const double feature_seconds = best_seconds(kRuns, [&] {
         rows = {};

@@ -54,6 +54,16 @@ std::optional<uint64_t> previous_nonspace_end(std::string_view text, uint64_t fr
     return std::nullopt;
 }
 
+CandidateBuffer character_starts(std::string_view text) {
+    CandidateBuffer starts;
+    const std::span<const uint8_t> bytes = bytes_of(text);
+    starts.positions.reserve(bytes.size());
+    for (size_t pos = 0; pos < bytes.size(); ++pos) {
+        if (is_char_boundary(bytes, pos)) starts.push(BytePos::from_usize(pos));
+    }
+    return starts;
+}
+
 std::vector<LineCandidate> line_candidates(std::string_view text) {
     std::vector<LineCandidate> candidates;
     // The line [line_start, line_end) gives a candidate unless it is blank.

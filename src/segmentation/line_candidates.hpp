@@ -1,9 +1,10 @@
-// The positions the segmentation passes work from: the trimmed lines that are
-// not blank, and the first and last non-white-space character of a byte range.
+// The positions the segmentation passes work from: the start of every
+// character, the trimmed lines that are not blank, and the first and last
+// non-white-space character of a byte range.
 //
 // White space is the Unicode White_Space property. Only LF and CR end a line;
 // other white space that some conventions treat as a break (U+2028, U+0085,
-// ...) is trimmed like any other. The helpers allocate nothing.
+// ...) is trimmed like any other. The range scans allocate nothing.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/data.hpp"
+
 namespace quillbramble {
+
+// The start of every character, in text order: every byte of `text` (valid
+// UTF-8) that is not a continuation byte. The sentence pass scores these.
+CandidateBuffer character_starts(std::string_view text);
 
 // One trimmed line that is not blank: [start, end) holds no line terminator
 // and starts and ends on non-white-space characters.

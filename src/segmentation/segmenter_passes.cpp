@@ -113,18 +113,6 @@ Status<ModelArtifactError> structure_pass(const BurnStructureRuntime& structure,
     return {};
 }
 
-// The start of every character: a character starts at every byte that is not
-// a UTF-8 continuation byte.
-CandidateBuffer character_starts(std::string_view text) {
-    CandidateBuffer starts;
-    const std::span<const uint8_t> bytes = TextBytes::from_utf8(text).bytes();
-    starts.positions.reserve(bytes.size());
-    for (size_t pos = 0; pos < bytes.size(); ++pos) {
-        if (is_char_boundary(bytes, pos)) starts.push(BytePos::from_usize(pos));
-    }
-    return starts;
-}
-
 // A passing character that ends after the current start closes a sentence
 // there, trimmed of white space at its end; the next sentence starts at the
 // first non-white-space character after it.
