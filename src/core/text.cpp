@@ -30,7 +30,7 @@ std::optional<Utf8Fault> first_utf8_fault(std::span<const uint8_t> bytes) {
         for (size_t k = 1; k < len; ++k) {
             if (i + k >= n) return Utf8Fault{i, std::nullopt};
             const uint8_t b = bytes[i + k];
-            const bool ok = k == 1 ? (b >= lo && b <= hi) : (b & 0xC0) == 0x80;
+            const bool ok = k == 1 ? (b >= lo && b <= hi) : is_utf8_continuation(b);
             if (!ok) return Utf8Fault{i, k};
         }
         i += len;
@@ -54,7 +54,7 @@ DecodedChar decode_utf8_at(std::span<const uint8_t> bytes, size_t pos) {
 
 DecodedChar decode_utf8_before(std::span<const uint8_t> bytes, size_t end) {
     size_t start = end - 1;
-    while (start > 0 && (bytes[start] & 0xC0) == 0x80) --start;
+    while (start > 0 && is_utf8_continuation(bytes[start])) --start;
     return decode_utf8_at(bytes, start);
 }
 

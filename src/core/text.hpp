@@ -38,11 +38,14 @@ DecodedChar decode_utf8_at(std::span<const uint8_t> bytes, size_t pos);
 // character boundary above 0).
 DecodedChar decode_utf8_before(std::span<const uint8_t> bytes, size_t end);
 
+// True for 0x80-0xBF: bytes that continue a character and never start one.
+inline bool is_utf8_continuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
+
 // True when `pos` is 0, the length, or a byte that starts a character.
 inline bool is_char_boundary(std::span<const uint8_t> bytes, size_t pos) {
     if (pos == 0 || pos == bytes.size()) return true;
     if (pos > bytes.size()) return false;
-    return (bytes[pos] & 0xC0) != 0x80;
+    return !is_utf8_continuation(bytes[pos]);
 }
 
 // Encodes one scalar value as UTF-8 and appends it to `out`.

@@ -8,8 +8,6 @@
 namespace quillbramble {
 namespace {
 
-bool is_continuation_byte(char b) { return (static_cast<uint8_t>(b) & 0xC0) == 0x80; }
-
 bool is_terminator_byte(char b) { return b == '\n' || b == '\r'; }
 
 bool is_ascii_letter(char b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
@@ -23,13 +21,13 @@ float ratio(size_t count, size_t denominator) {
 
 size_t boundary_at_or_before(std::string_view text, size_t pos) {
     size_t q = std::min(pos, text.size());
-    while (q > 0 && q < text.size() && is_continuation_byte(text[q])) --q;
+    while (q > 0 && q < text.size() && is_utf8_continuation(static_cast<uint8_t>(text[q]))) --q;
     return q;
 }
 
 size_t boundary_at_or_after(std::string_view text, size_t pos) {
     size_t q = std::min(pos, text.size());
-    while (q < text.size() && is_continuation_byte(text[q])) ++q;
+    while (q < text.size() && is_utf8_continuation(static_cast<uint8_t>(text[q]))) ++q;
     return q;
 }
 

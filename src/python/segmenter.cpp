@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/text.hpp"
 #include "python/arguments.hpp"
 #include "python/benchmark_figures.hpp"
 #include "python/instance.hpp"
@@ -137,7 +138,7 @@ PyObject* segmenter_annotate(PyObject* self, PyObject* args, PyObject* kwargs) {
 
 uint64_t count_chars(std::string_view text) {
     uint64_t chars = 0;
-    for (const char byte : text) chars += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    for (const char byte : text) chars += !is_utf8_continuation(static_cast<uint8_t>(byte));
     return chars;
 }
 
