@@ -56,10 +56,6 @@ struct BasicMatrixView {
     uint64_t cols = 0;
     uint64_t row_stride = 0;
     uint64_t offset = 0;
-
-    bool is_dense() const {
-        return row_stride == cols && offset == 0 && data.size() == rows * cols;
-    }
 };
 
 [[noreturn]] void matrix_row_outside_storage();
@@ -94,8 +90,6 @@ struct BasicMatrixViewMut {
         if (col_offset > cols || width > cols - col_offset) subview_outside_parent();
         return BasicMatrixViewMut{data, rows, width, row_stride, offset + col_offset};
     }
-
-    BasicMatrixView<T> as_view() const { return {data, rows, cols, row_stride, offset}; }
 };
 
 using MatrixView = BasicMatrixView<float>;
