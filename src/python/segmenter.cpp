@@ -28,6 +28,22 @@ uint64_t current_thread_serial() {
     return serial;
 }
 
+// Step 2 of every Segmenter method: `self` must be used on its owning thread
+// (else the internal-failure exception); returns the object's state.
+PySegmenter& bound_segmenter(PyObject* self) {
+    PySegmenter& state = instance_value<PySegmenter>(self);
+    if (state.owner != current_thread_serial()) {
+        raise_internal_failure(
+            "PySegmenter is bound to the thread that created it, but was sent to another thread");
+    }
+    return state;
+}
+
+// The RuntimeError for a failure of the segmenter: its message, unchanged.
+[[noreturn]] void model_error(const ModelArtifactError& error) {
+    raise(PyExc_RuntimeError, error.message);
+}
+
 // A `config` argument: absent or None gives nullptr, anything but a
 // SegmenterConfig is refused.
 PySegmenterConfig* optional_config(PyObject* config) {
@@ -254,16 +270,5 @@ PyRef create_segmenter_type() {
     segmenter_type = reinterpret_cast<PyTypeObject*>(type.get());
     return type;
 }
-
-PySegmenter& bound_segmenter(PyObject* self) {
-    PySegmenter& state = instance_value<PySegmenter>(self);
-    if (state.owner != current_thread_serial()) {
-        raise_internal_failure(
-            "PySegmenter is bound to the thread that created it, but was sent to another thread");
-    }
-    return state;
-}
-
-void model_error(const ModelArtifactError& error) { raise(PyExc_RuntimeError, error.message); }
 
 }  // namespace quillbramble::python

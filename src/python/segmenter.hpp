@@ -21,11 +21,4 @@ struct PySegmenter {
 // Creates the class object; called once, when the module is initialised.
 PyRef create_segmenter_type();
 
-// Step 2 of every Segmenter method: `self` must be used on its owning thread
-// (else the internal-failure exception); returns the object's state.
-PySegmenter& bound_segmenter(PyObject* self);
-
-// The RuntimeError for a failure of the segmenter: its message, unchanged.
-[[noreturn]] void model_error(const ModelArtifactError& error);
-
 }  // namespace quillbramble::python
