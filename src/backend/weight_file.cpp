@@ -36,6 +36,20 @@ std::unexpected<DecodeError> fail(const std::expected<T, DecodeError>& failed) {
     return std::unexpected(failed.error());
 }
 
+// The refusal of the value of the wrong type that starts with `m`.
+std::unexpected<DecodeError> refuse_type(Decoder& d, uint8_t m, std::string_view expecting) {
+    auto found = d.describe_found(m);
+    if (!found) return fail(found);
+    return std::unexpected(invalid_type(*found, expecting));
+}
+
+// The bytes of the str or bin that starts with `m`; valid until the next read.
+Decoded<std::span<const uint8_t>> read_str_or_bin(Decoder& d, uint8_t m) {
+    auto n = d.read_length(m);
+    if (!n) return fail(n);
+    return d.read_payload(*n);
+}
+
 template <class T>
 Status<DecodeError> store(std::optional<T>& slot, Decoded<T> value) {
     if (!value) return fail(value);
@@ -54,9 +68,7 @@ Decoded<std::optional<size_t>> read_field_key(Decoder& d, const RecordShape& sha
     auto m = d.read_marker();
     if (!m) return fail(m);
     if (msgpack::is_str(*m) || msgpack::is_bin(*m)) {
-        auto n = d.read_length(*m);
-        if (!n) return fail(n);
-        auto bytes = d.read_payload(*n);
+        auto bytes = read_str_or_bin(d, *m);
         if (!bytes) return fail(bytes);
         for (size_t i = 0; i < shape.keys.size(); ++i) {
             if (same_bytes(*bytes, shape.keys[i])) return i;
@@ -69,9 +81,7 @@ Decoded<std::optional<size_t>> read_field_key(Decoder& d, const RecordShape& sha
         if (v->magnitude < shape.keys.size()) return static_cast<size_t>(v->magnitude);
         return std::nullopt;
     }
-    auto found = d.describe_found(*m);
-    if (!found) return fail(found);
-    return std::unexpected(invalid_type(*found, "field identifier"));
+    return refuse_type(d, *m, "field identifier");
 }
 
 // Reads one record, handing each field present to `field(index)`, which reads
@@ -121,17 +131,13 @@ Decoded<uint32_t> read_record(Decoder& d, const RecordShape& shape, Field&& fiel
     }
     if (msgpack::is_bin(*m)) {
         // A bin stands for an array of its bytes; no first field takes an integer.
-        auto n = d.read_length(*m);
-        if (!n) return fail(n);
-        auto bytes = d.read_payload(*n);
+        auto bytes = read_str_or_bin(d, *m);
         if (!bytes) return fail(bytes);
         if (bytes->empty()) return std::unexpected(invalid_length(0, length_text(shape)));
         return std::unexpected(invalid_type("integer `" + std::to_string((*bytes)[0]) + "`",
                                             shape.first_field_expecting));
     }
-    auto found = d.describe_found(*m);
-    if (!found) return fail(found);
-    return std::unexpected(invalid_type(*found, shape.type_text));
+    return refuse_type(d, *m, shape.type_text);
 }
 
 // The first field of `required` missing from `seen`, as a failure.
@@ -156,18 +162,14 @@ Decoded<std::string> read_text(Decoder& d) {
         return std::string(*text);
     }
     if (msgpack::is_bin(*m)) {
-        auto n = d.read_length(*m);
-        if (!n) return fail(n);
-        auto bytes = d.read_payload(*n);
+        auto bytes = read_str_or_bin(d, *m);
         if (!bytes) return fail(bytes);
         if (first_utf8_fault(*bytes)) {
             return std::unexpected(msgpack::invalid_value("byte array", "a string"));
         }
         return std::string(bytes->begin(), bytes->end());
     }
-    auto found = d.describe_found(*m);
-    if (!found) return fail(found);
-    return std::unexpected(invalid_type(*found, "a string"));
+    return refuse_type(d, *m, "a string");
 }
 
 // The closing "_b" entry: nil, or the empty fixarray.
@@ -175,9 +177,7 @@ Status<DecodeError> read_nil_entry(Decoder& d) {
     auto m = d.read_marker();
     if (!m) return fail(m);
     if (*m == msgpack::kNil || *m == 0x90) return {};
-    auto found = d.describe_found(*m);
-    if (!found) return fail(found);
-    return std::unexpected(invalid_type(*found, "unit"));
+    return refuse_type(d, *m, "unit");
 }
 
 // An integer from 0 to `max`, as an element of an integer array or "len".
@@ -193,9 +193,7 @@ Decoded<uint64_t> read_small_uint(Decoder& d, uint64_t max, std::string_view exp
         return v->magnitude;
     }
     if (*m == msgpack::kNil || *m == 0xc2 || *m == 0xc3 || *m == 0xca || *m == 0xcb) {
-        auto found = d.describe_found(*m);
-        if (!found) return fail(found);
-        return std::unexpected(invalid_type(*found, expecting));
+        return refuse_type(d, *m, expecting);
     }
     return std::unexpected(msgpack::wrong_marker(*m));
 }
@@ -221,9 +219,7 @@ Decoded<AlignedBuffer> read_byte_string(Decoder& d) {
         return out;
     };
     if (msgpack::is_str(*m) || msgpack::is_bin(*m)) {
-        auto n = d.read_length(*m);
-        if (!n) return fail(n);
-        auto bytes = d.read_payload(*n);
+        auto bytes = read_str_or_bin(d, *m);
         if (!bytes) return fail(bytes);
         return copy_aligned(*bytes);
     }
@@ -236,9 +232,7 @@ Decoded<AlignedBuffer> read_byte_string(Decoder& d) {
         d.leave();
         return copy_aligned(bytes);
     }
-    auto found = d.describe_found(*m);
-    if (!found) return fail(found);
-    return std::unexpected(invalid_type(*found, "byte array"));
+    return refuse_type(d, *m, "byte array");
 }
 
 Decoded<std::vector<uint64_t>> read_dimensions(Decoder& d) {
@@ -254,15 +248,11 @@ Decoded<std::vector<uint64_t>> read_dimensions(Decoder& d) {
         return dims;
     }
     if (msgpack::is_bin(*m)) {
-        auto n = d.read_length(*m);
-        if (!n) return fail(n);
-        auto bytes = d.read_payload(*n);
+        auto bytes = read_str_or_bin(d, *m);
         if (!bytes) return fail(bytes);
         return std::vector<uint64_t>(bytes->begin(), bytes->end());
     }
-    auto found = d.describe_found(*m);
-    if (!found) return fail(found);
-    return std::unexpected(invalid_type(*found, "a sequence"));
+    return refuse_type(d, *m, "a sequence");
 }
 
 // ---- choices ----
@@ -297,9 +287,7 @@ Decoded<size_t> read_choice_name(Decoder& d, const ChoiceShape& c, uint8_t m) {
         return unknown(*text);
     }
     if (msgpack::is_bin(m)) {
-        auto n = d.read_length(m);
-        if (!n) return fail(n);
-        auto bytes = d.read_payload(*n);
+        auto bytes = read_str_or_bin(d, m);
         if (!bytes) return fail(bytes);
         for (size_t i = 0; i < c.names.size(); ++i) {
             if (same_bytes(*bytes, c.names[i])) return i;
@@ -314,9 +302,7 @@ Decoded<size_t> read_choice_name(Decoder& d, const ChoiceShape& c, uint8_t m) {
             msgpack::invalid_value(msgpack::integer_found(*v),
                                    "variant index 0 <= i < " + std::to_string(c.names.size())));
     }
-    auto found = d.describe_found(m);
-    if (!found) return fail(found);
-    return std::unexpected(invalid_type(*found, "variant identifier"));
+    return refuse_type(d, m, "variant identifier");
 }
 
 // Reads a choice; `read_carried` reads the record of the carrier name.
@@ -390,15 +376,11 @@ Decoded<QuantizationBlockSize> read_block_size(Decoder& d) {
             if (*n > 5) return std::unexpected(DecodeError("array had incorrect length, expected 5"));
             d.leave();
         } else if (msgpack::is_bin(*m)) {
-            auto n = d.read_length(*m);
-            if (!n) return fail(n);
-            auto bytes = d.read_payload(*n);
+            auto bytes = read_str_or_bin(d, *m);
             if (!bytes) return fail(bytes);
             values.assign(bytes->begin(), bytes->end());
         } else {
-            auto found = d.describe_found(*m);
-            if (!found) return fail(found);
-            return std::unexpected(invalid_type(*found, kExpecting));
+            return refuse_type(d, *m, kExpecting);
         }
         if (values.size() != 5) return std::unexpected(invalid_length(values.size(), kExpecting));
         std::copy(values.begin(), values.end(), out.storage.begin());
