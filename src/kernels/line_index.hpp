@@ -4,6 +4,10 @@
 // run again: a call costs time linear in the text plus the positions, even
 // for one 1 MB line or 1 MB of white space. They follow the line rules of
 // line_helpers.hpp; the appenders' differential test holds them to those.
+//
+// LineTable and LineIndex borrow the text they are built from (line() and
+// text() return slices of it): the text must outlive them. CharRuns keeps
+// only offsets.
 #pragma once
 
 #include <cstddef>
