@@ -51,9 +51,8 @@ std::string utf8_lossy(std::span<const uint8_t> bytes) {
 }
 
 std::string quoted_form(std::string_view text) {
-    const std::string valid =
-        utf8_lossy(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-    const auto bytes = std::span(reinterpret_cast<const uint8_t*>(valid.data()), valid.size());
+    const std::string valid = utf8_lossy(byte_view(text));
+    const std::span<const uint8_t> bytes = byte_view(valid);
     std::string out = "\"";
     for (size_t i = 0; i < bytes.size();) {
         const DecodedChar c = decode_utf8_at(bytes, i);

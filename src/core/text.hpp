@@ -21,6 +21,11 @@ struct Utf8Fault {
 // nothing above U+10FFFF), or nullopt when they are well-formed.
 std::optional<Utf8Fault> first_utf8_fault(std::span<const uint8_t> bytes);
 
+// The bytes of `s`, whatever they hold, as unsigned values; borrows `s`.
+inline std::span<const uint8_t> byte_view(std::string_view s) {
+    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
 // True when `bytes` is well-formed UTF-8.
 inline bool is_valid_utf8(std::span<const uint8_t> bytes) { return !first_utf8_fault(bytes); }
 
@@ -74,7 +79,7 @@ void append_utf8(ByteString& out, char32_t cp) {
 class TextBytes {
 public:
     static TextBytes from_utf8(std::string_view text) {
-        return TextBytes(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+        return TextBytes(byte_view(text));
     }
 
     std::span<const uint8_t> bytes() const { return bytes_; }

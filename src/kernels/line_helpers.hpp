@@ -33,18 +33,14 @@ inline bool is_ascii_punctuation(char32_t c) {
 
 inline bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
-inline std::span<const uint8_t> utf8_bytes(std::string_view text) {
-    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
-
 // The character starting at `pos` (a boundary below the end).
 inline DecodedChar char_at(std::string_view text, size_t pos) {
-    return decode_utf8_at(utf8_bytes(text), pos);
+    return decode_utf8_at(byte_view(text), pos);
 }
 
 // The character ending at `end` (a boundary above 0).
 inline DecodedChar char_before(std::string_view text, size_t end) {
-    return decode_utf8_before(utf8_bytes(text), end);
+    return decode_utf8_before(byte_view(text), end);
 }
 
 // The start of the character containing min(pos, len), or len.

@@ -7,6 +7,7 @@
 
 #include "backend/buffered_reader.hpp"
 #include "backend/quoted_form.hpp"
+#include "core/text.hpp"
 #include "segmentation/kernel_builders.hpp"
 
 namespace quillbramble {
@@ -14,8 +15,7 @@ namespace {
 
 // A path as text for messages: bytes that are not UTF-8 become U+FFFD.
 std::string path_text(const std::filesystem::path& path) {
-    const std::string& native = path.native();
-    return utf8_lossy(std::span(reinterpret_cast<const uint8_t*>(native.data()), native.size()));
+    return utf8_lossy(byte_view(path.native()));
 }
 
 // The whole content of a file, or the errno of the failing call.

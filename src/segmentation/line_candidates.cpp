@@ -9,10 +9,6 @@
 namespace quillbramble {
 namespace {
 
-std::span<const uint8_t> bytes_of(std::string_view text) {
-    return TextBytes::from_utf8(text).bytes();
-}
-
 struct ByteRange {
     size_t from;
     size_t to;
@@ -31,7 +27,7 @@ bool is_line_terminator(uint8_t byte) { return byte == '\n' || byte == '\r'; }
 }  // namespace
 
 std::optional<uint64_t> next_nonspace_position(std::string_view text, uint64_t from, uint64_t to) {
-    const std::span<const uint8_t> bytes = bytes_of(text);
+    const std::span<const uint8_t> bytes = byte_view(text);
     const std::optional<ByteRange> range = scan_range(bytes, from, to);
     if (!range) return std::nullopt;
     for (size_t pos = range->from; pos < range->to;) {
@@ -43,7 +39,7 @@ std::optional<uint64_t> next_nonspace_position(std::string_view text, uint64_t f
 }
 
 std::optional<uint64_t> previous_nonspace_end(std::string_view text, uint64_t from, uint64_t to) {
-    const std::span<const uint8_t> bytes = bytes_of(text);
+    const std::span<const uint8_t> bytes = byte_view(text);
     const std::optional<ByteRange> range = scan_range(bytes, from, to);
     if (!range) return std::nullopt;
     for (size_t end = range->to; end > range->from;) {
@@ -56,7 +52,7 @@ std::optional<uint64_t> previous_nonspace_end(std::string_view text, uint64_t fr
 
 CandidateBuffer character_starts(std::string_view text) {
     CandidateBuffer starts;
-    const std::span<const uint8_t> bytes = bytes_of(text);
+    const std::span<const uint8_t> bytes = byte_view(text);
     starts.positions.reserve(bytes.size());
     for (size_t pos = 0; pos < bytes.size(); ++pos) {
         if (is_char_boundary(bytes, pos)) starts.push(BytePos::from_usize(pos));
@@ -75,7 +71,7 @@ std::vector<LineCandidate> line_candidates(std::string_view text) {
     };
     // LF and CR are single bytes that never occur inside a multi-byte
     // character, so the terminators can be found byte by byte.
-    const std::span<const uint8_t> bytes = bytes_of(text);
+    const std::span<const uint8_t> bytes = byte_view(text);
     uint64_t line_start = 0;
     for (size_t pos = 0; pos < bytes.size(); ++pos) {
         if (!is_line_terminator(bytes[pos])) continue;

@@ -163,7 +163,7 @@ std::expected<std::vector<Span>, ModelArtifactError> BurnSentenceSegmenter::span
             return std::unexpected(status.error());
         }
     }
-    const std::span<const uint8_t> bytes = TextBytes::from_utf8(text).bytes();
+    const std::span<const uint8_t> bytes = byte_view(text);
     std::erase_if(found, [&](const Span& span) {
         return !span_fits_text(bytes, span) || span.end - span.start < min_span_bytes;
     });

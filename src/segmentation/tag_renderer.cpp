@@ -44,7 +44,7 @@ void append_tag(std::string& out, const TagEvent& event) {
 }  // namespace
 
 std::string render_spans(std::string_view text, std::span<const Span> spans) {
-    const std::span<const uint8_t> bytes = TextBytes::from_utf8(text).bytes();
+    const std::span<const uint8_t> bytes = byte_view(text);
     std::vector<Span> fitting;
     std::copy_if(spans.begin(), spans.end(), std::back_inserter(fitting),
                  [&](const Span& span) { return span_fits_text(bytes, span); });

@@ -65,7 +65,7 @@ private:
     // this is the end of the closer run there. Positions inside a character
     // (which the engine never passes) take the literal byte-offset walk.
     size_t resume_position(size_t a) const {
-        if (is_char_boundary(utf8_bytes(text_), a)) {
+        if (is_char_boundary(byte_view(text_), a)) {
             const std::optional<CharRun> run = closers_.run_at(a);
             return run ? run->end : a;
         }

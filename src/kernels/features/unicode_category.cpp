@@ -18,7 +18,7 @@ UnicodeCategoryGroup category_group(UnicodeCategory category) {
 }
 
 DecodedCategories decode_unicode_categories(std::string_view text) {
-    const auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    const std::span<const uint8_t> bytes = byte_view(text);
     DecodedCategories decoded;
     for (size_t pos = 0; pos < bytes.size();) {
         const DecodedChar ch = decode_utf8_at(bytes, pos);
