@@ -1,5 +1,6 @@
-// Argument matching and conversion: the first and third steps of every call
-// into the module.
+// Argument matching and conversion. Every call into the module matches its
+// arguments first and converts them last, after any check on the object
+// itself (a Segmenter's owning thread).
 //
 // Matching pairs the call's positional and keyword arguments with the
 // callable's parameters and refuses what does not fit with TypeError.

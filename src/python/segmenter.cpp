@@ -28,8 +28,9 @@ uint64_t current_thread_serial() {
     return serial;
 }
 
-// Step 2 of every Segmenter method: `self` must be used on its owning thread
-// (else the internal-failure exception); returns the object's state.
+// Every Segmenter method, between matching and converting its arguments:
+// `self` must be used on its owning thread (else the internal-failure
+// exception); returns the object's state.
 PySegmenter& bound_segmenter(PyObject* self) {
     PySegmenter& state = instance_value<PySegmenter>(self);
     if (state.owner != current_thread_serial()) {
