@@ -7,7 +7,6 @@
 // block alone.
 //
 // Usage: feature_kernel_bench (Release build, -DQB_BUILD_BENCH=ON).
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>

@@ -6,7 +6,6 @@
 // Usage: scorer_bench. OPENBLAS_NUM_THREADS limits OpenBLAS's worker threads.
 #include <cblas.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <thread>

@@ -2,8 +2,6 @@
 
 #include <array>
 #include <bit>
-#include <charconv>
-#include <cmath>
 #include <string>
 
 #include "backend/quoted_form.hpp"

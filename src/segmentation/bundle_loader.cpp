@@ -1,7 +1,6 @@
 #include "segmentation/bundle_loader.hpp"
 
 #include <array>
-#include <span>
 #include <system_error>
 #include <vector>
 
