@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <vector>
 
@@ -14,13 +13,6 @@ namespace quillbramble {
 struct FloatTensor {
     std::vector<uint64_t> shape;  // the first dimension first
     AlignedBuffer data;           // exactly product(shape) floats
-
-    // A tensor holding a copy of `values`, which must fill `shape` exactly.
-    static FloatTensor from_values(std::vector<uint64_t> shape, std::span<const float> values) {
-        FloatTensor t{std::move(shape), AlignedBuffer(values.size_bytes())};
-        if (!values.empty()) std::memcpy(t.data.bytes().data(), values.data(), values.size_bytes());
-        return t;
-    }
 
     std::span<const float> values() const { return data.as<float>(); }
 };
