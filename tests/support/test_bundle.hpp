@@ -42,6 +42,15 @@ struct StructureSpec {
     std::vector<std::pair<std::string, float>> thresholds;  // written in this order
 };
 
+// The structure section of `labels` and `thresholds`, other keys at their defaults.
+inline StructureSpec structure_of(std::vector<Label> labels,
+                                  std::vector<std::pair<std::string, float>> thresholds = {}) {
+    StructureSpec s;
+    s.labels = std::move(labels);
+    s.thresholds = std::move(thresholds);
+    return s;
+}
+
 // A whole manifest. The defaults make a valid sentence-only bundle whose one
 // payload is "sentence.mpk"; unset optionals leave their key out.
 struct BundleSpec {

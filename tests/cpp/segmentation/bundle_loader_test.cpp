@@ -12,18 +12,12 @@ namespace {
 
 using test_support::BundleSpec;
 using test_support::ScoreRule;
-using test_support::StructureSpec;
+using test_support::structure_of;
 using test_support::TempDir;
 using test_support::write_bundle;
 using test_support::write_text_file;
 
 const ScoreRule kSentenceRule{.column = 0, .scale = 0.0f, .offset = -1.0f};
-
-StructureSpec structure_of(std::vector<Label> labels) {
-    StructureSpec s;
-    s.labels = std::move(labels);
-    return s;
-}
 
 std::vector<ScoreRule> constant_rules(size_t n) {
     std::vector<ScoreRule> rules(n);

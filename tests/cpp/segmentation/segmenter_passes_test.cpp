@@ -17,6 +17,7 @@ namespace {
 using test_support::BundleSpec;
 using test_support::logit;
 using test_support::ScoreRule;
+using test_support::structure_of;
 using test_support::StructureSpec;
 using test_support::TempDir;
 using test_support::write_bundle;
@@ -63,14 +64,6 @@ BurnSentenceSegmenter load(const Bundle& bundle) {
     auto loaded = load_model_bundle(dir.path(), bundle.min_span_bytes, bundle.include_sentences);
     if (!loaded) throw std::runtime_error(loaded.error().message);
     return std::move(*loaded);
-}
-
-StructureSpec structure_of(std::vector<Label> labels,
-                           std::vector<std::pair<std::string, float>> thresholds = {}) {
-    StructureSpec s;
-    s.labels = std::move(labels);
-    s.thresholds = std::move(thresholds);
-    return s;
 }
 
 // Paragraph runs of the lines from "c" on, no sentences.
