@@ -21,7 +21,6 @@
 namespace quillbramble {
 namespace {
 
-using harness::Rows;
 
 std::optional<char32_t> code_point_at(std::string_view text, size_t pos) {
     if (pos >= text.size()) return std::nullopt;

@@ -14,7 +14,6 @@ namespace {
 
 using harness::append_error;
 using harness::append_rows;
-using harness::Rows;
 
 std::vector<float> row_of(const LineByteNgramHashAppender& appender, std::string_view text,
                           uint32_t position = 0) {
