@@ -247,4 +247,38 @@ inline void write_bundle(const std::filesystem::path& dir, const BundleSpec& spe
     }
 }
 
+// Writes a bundle that uses every block: a structure section with all five
+// labels, n-gram buckets and line_context_metrics on. Column 15 of a sentence
+// row and column 7 of a structure row code the byte at the row's position
+// (letters 1 to 26, other bytes 0 or below), so its rules make sentences end
+// at non-letters and give each label its own lines.
+inline void write_every_block_bundle(const std::filesystem::path& dir) {
+    BundleSpec spec;
+    StructureSpec structure;
+    structure.labels = {Label{Label::Paragraph}, Label{Label::Metadata}, Label{Label::Section},
+                        Label{Label::ListItem}, Label{Label::Dialogue}};
+    BurnStructureFeatureConfig features;
+    features.line_ngram_buckets = 16;
+    features.line_context_metrics = true;
+    structure.features = features;
+    spec.structure = structure;
+    spec.files.push_back({"structure.mpk", std::string(kStructurePayloadRole)});
+    const ScoreRule sentence{.column = 15, .scale = -1.0f, .offset = 0.5f};
+    std::vector<ScoreRule> lines;
+    for (float offset : {-2.5f, -8.5f, -14.5f, 0.5f, -20.5f}) {
+        lines.push_back(ScoreRule{.column = 7, .scale = offset > 0 ? -1.0f : 1.0f, .offset = offset});
+    }
+    write_bundle(dir, spec, sentence, lines);
+}
+
+// The segmenter of write_every_block_bundle, loaded from a temporary
+// directory that is gone when this returns.
+inline BurnSentenceSegmenter load_every_block_bundle(uint64_t min_span_bytes) {
+    TempDir dir;
+    write_every_block_bundle(dir.path());
+    auto loaded = load_model_bundle(dir.path(), min_span_bytes, true);
+    if (!loaded) throw std::runtime_error(loaded.error().message);
+    return std::move(*loaded);
+}
+
 }  // namespace quillbramble::test_support

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "segmentation/manifest.hpp"
+#include "support/position_suffix.hpp"
 
 namespace quillbramble {
 namespace {
@@ -15,24 +16,12 @@ std::expected<ModelBundleManifest, ManifestParseError> parse(std::string_view js
         std::span(reinterpret_cast<const uint8_t*>(json.data()), json.size()));
 }
 
-bool is_number(std::string_view text) {
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
 // The failure text without its " at line {} column {}" suffix, or "<ok>".
 std::string failure_text(std::string_view json) {
     const auto result = parse(json);
     if (result) return "<ok>";
     const std::string& message = result.error().message;
-    const size_t at = message.rfind(" at line ");
-    if (at != std::string::npos) {
-        const std::string_view suffix = std::string_view(message).substr(at + 9);
-        const size_t column = suffix.find(" column ");
-        if (column != std::string_view::npos && is_number(suffix.substr(0, column)) &&
-            suffix[0] != '0' && is_number(suffix.substr(column + 8))) {
-            return message.substr(0, at);
-        }
-    }
+    if (const auto at = test_support::position_suffix_at(message)) return message.substr(0, *at);
     return "<no position suffix> " + message;
 }
 
